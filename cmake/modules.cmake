@@ -1,0 +1,26 @@
+# A module is one folder of sources built into one static library named
+# sondrel_<name>; its unit tests live in tests/unit/<name>/. Sources are found
+# by glob so that adding a file needs no edit here.
+
+function(sondrel_module name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  add_library(sondrel_${name} STATIC ${sources})
+  target_include_directories(sondrel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(sondrel_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# Unit tests of one module: every .cpp in tests/unit/<name>/ makes one binary.
+function(sondrel_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE sondrel_${name} sondrel_test_support ${ARG_DEPS}
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SONDREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,44 @@
+// sondrel-cli: the application core without a window, for scripts and checks.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/app_identity.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: sondrel-cli <command> [arguments]
+
+Commands:
+  open <text>                      print the page a link or search opens
+  find <text> [n]                  find sources for the first n tracks (default 3)
+  decode <file>...                 decode audio files and report what was found
+  encode <source> <dest>           encode a file into the format of dest's extension
+  get <text> [--format mp3|m4a|flac|wav] [--force]
+                                   download the tracks a link or search opens
+
+Options:
+  --help       show this text
+  --version    show the version
+
+Uses the same data folder, settings and queue as the app (SONDREL_DATA_DIR,
+SONDREL_DOWNLOAD_DIR). JSON goes to standard output; failures print their
+message to standard error and exit with status 1.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::cout << kUsage;
+    return args.empty() ? 1 : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << sondrel::kAppVersion << "\n";
+    return 0;
+  }
+  std::cerr << "unknown command: " << args[0] << "\n";
+  return 1;
+}

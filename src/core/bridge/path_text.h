@@ -1,0 +1,19 @@
+#pragma once
+// Path arithmetic on text, the way the core builds every path it hands the
+// host.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace sondrel::bridge {
+
+inline constexpr std::string_view sep = "/";
+
+// Drops empty parts, trims separators between parts and joins with `sep`.
+std::string join(std::initializer_list<std::string_view> parts);
+// The text before the last separator when that lies past the first character;
+// otherwise the path unchanged.
+std::string dirname(std::string_view path);
+
+}  // namespace sondrel::bridge

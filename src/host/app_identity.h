@@ -1,0 +1,11 @@
+#pragma once
+// The application's name, identifier and version, kept in one place.
+
+namespace sondrel {
+
+inline constexpr const char* kAppName = "Sondrel";
+// Names the application's data folders.
+inline constexpr const char* kAppId = "app.sondrel.Sondrel";
+inline constexpr const char* kAppVersion = "0.2.1";
+
+}  // namespace sondrel

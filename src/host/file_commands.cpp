@@ -1,0 +1,161 @@
+#include "host/file_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "core/runtime/utf8.h"
+#include "host/staging_path.h"
+
+namespace sondrel::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::error_code& error) { throw HostError(error.message()); }
+
+[[noreturn]] void failErrno() { throw HostError(std::strerror(errno)); }
+
+void makeParents(const std::string& path) {
+  auto parent = fs::path(path).parent_path();
+  if (parent.empty()) return;
+  std::error_code error;
+  fs::create_directories(parent, error);
+  if (error) fail(error);
+}
+
+void writeBytes(const std::string& path, const char* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) failErrno();
+  out.write(data, static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) failErrno();
+}
+
+// Reads the whole file; nothing when it does not exist and `missingOk`.
+std::optional<std::string> readAll(const std::string& path, bool missingOk) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (missingOk && errno == ENOENT) return std::nullopt;
+    failErrno();
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    auto count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      failErrno();
+    }
+    if (count == 0) break;
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return content;
+}
+
+// Writers that share a staging file take turns, so two writes of one path (or
+// of "x.json" and "x.txt") never mix their bytes in it.
+std::mutex& stagingLock(const std::string& staging) {
+  static std::mutex registryMutex;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard lock(registryMutex);
+  auto& slot = locks[staging];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
+
+}  // namespace
+
+std::optional<std::string> readText(const std::string& path) {
+  auto content = readAll(path, true);
+  if (content && !isValidUtf8(*content)) throw HostError("stream did not contain valid UTF-8");
+  return content;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  makeParents(path);
+  auto staging = stagingPath(path, "tmp");
+  std::lock_guard lock(stagingLock(staging));
+  writeBytes(staging, text.data(), text.size());
+  std::error_code error;
+  fs::rename(staging, path, error);
+  if (error) fail(error);
+}
+
+Bytes readFile(const std::string& path) {
+  auto content = readAll(path, false);
+  return Bytes(content->begin(), content->end());
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  makeParents(path);
+  writeBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void moveFile(const std::string& from, const std::string& to) {
+  makeParents(to);
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (!error) return;
+  auto staging = stagingPath(to, "part");
+  fs::copy_file(from, staging, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(staging, to, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(staging, ignored);
+    fail(error);
+  }
+  fs::remove(from, error);
+  if (error) fail(error);
+}
+
+void removePath(const std::string& path) {
+  std::error_code error;
+  auto status = fs::status(path, error);
+  if (error || !fs::exists(status)) return;
+  if (fs::is_directory(status))
+    fs::remove_all(path, error);
+  else
+    fs::remove(path, error);
+  if (error) fail(error);
+}
+
+std::vector<std::string> listDir(const std::string& path) {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+    names.push_back(toValidUtf8(it->path().filename().string()));
+  if (error) fail(error);
+  return names;
+}
+
+bool exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+void makeDir(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) fail(error);
+}
+
+void makeExecutable(const std::string& path) {
+  std::error_code error;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::add,
+                  error);
+  if (error) fail(error);
+}
+
+}  // namespace sondrel::files

@@ -1,0 +1,30 @@
+#pragma once
+// The blocking file operations behind the host's file commands. Each throws
+// HostError with the system's description of what went wrong.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace sondrel::files {
+
+// Null when the file does not exist; fails on bytes that are not UTF-8.
+std::optional<std::string> readText(const std::string& path);
+// Writes through the staging file (see stagingPath) and a rename, so readers
+// see the old or the new content, never part of one.
+void writeText(const std::string& path, const std::string& text);
+Bytes readFile(const std::string& path);
+// Writes in place, creating missing parent folders.
+void writeFile(const std::string& path, const Bytes& bytes);
+// Renames, or copies through a ".part" staging file when renaming fails.
+void moveFile(const std::string& from, const std::string& to);
+// Removes a file or a whole folder; a missing path is no error.
+void removePath(const std::string& path);
+std::vector<std::string> listDir(const std::string& path);
+bool exists(const std::string& path);
+void makeDir(const std::string& path);
+void makeExecutable(const std::string& path);
+
+}  // namespace sondrel::files

@@ -1,0 +1,13 @@
+#include "host/staging_path.h"
+
+namespace sondrel {
+
+std::string stagingPath(const std::string& path, const std::string& extension) {
+  auto nameStart = path.find_last_of('/');
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) return path + "." + extension;
+  return path.substr(0, dot + 1) + extension;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,104 @@
+#include "host/system_host.h"
+
+#include <cstdlib>
+
+#include "core/runtime/blocking.h"
+#include "core/runtime/utf8.h"
+#include "host/file_commands.h"
+#include "host/folders.h"
+
+namespace sondrel {
+namespace {
+
+std::optional<std::string> processEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> sondrelEnvVar(const std::string& name) {
+  if (name.rfind("SONDREL_", 0) != 0) return std::nullopt;
+  auto value = processEnv(name);
+  if (!value || !isValidUtf8(*value)) return std::nullopt;
+  return value;
+}
+
+SystemHost::SystemHost() = default;
+SystemHost::~SystemHost() = default;
+
+Task<Dirs> SystemHost::dirs() {
+  auto work = [] { return buildDirs(processEnv, programFolder()); };
+  co_return co_await offload(std::move(work));
+}
+
+Task<std::optional<std::string>> SystemHost::envVar(std::string name) {
+  co_return sondrelEnvVar(name);
+}
+
+Task<std::optional<std::string>> SystemHost::readText(std::string path) {
+  auto work = [path] { return files::readText(path); };
+  co_return co_await offload(std::move(work));
+}
+
+Task<void> SystemHost::writeText(std::string path, std::string text) {
+  auto work = [path, text = std::move(text)] { files::writeText(path, text); };
+  co_await offload(std::move(work));
+}
+
+Task<Bytes> SystemHost::readFile(std::string path) {
+  auto work = [path] { return files::readFile(path); };
+  co_return co_await offload(std::move(work));
+}
+
+Task<void> SystemHost::writeFile(std::string path, Bytes bytes) {
+  auto work = [path, bytes = std::move(bytes)] { files::writeFile(path, bytes); };
+  co_await offload(std::move(work));
+}
+
+Task<void> SystemHost::moveFile(std::string from, std::string to) {
+  auto work = [from, to] { files::moveFile(from, to); };
+  co_await offload(std::move(work));
+}
+
+Task<void> SystemHost::removePath(std::string path) {
+  auto work = [path] { files::removePath(path); };
+  co_await offload(std::move(work));
+}
+
+Task<std::vector<std::string>> SystemHost::listDir(std::string path) {
+  auto work = [path] { return files::listDir(path); };
+  co_return co_await offload(std::move(work));
+}
+
+Task<bool> SystemHost::exists(std::string path) {
+  auto work = [path] { return files::exists(path); };
+  co_return co_await offload(std::move(work));
+}
+
+Task<void> SystemHost::makeDir(std::string path) {
+  auto work = [path] { files::makeDir(path); };
+  co_await offload(std::move(work));
+}
+
+Task<void> SystemHost::makeExecutable(std::string path) {
+  auto work = [path] { files::makeExecutable(path); };
+  co_await offload(std::move(work));
+}
+
+Task<RunResult> SystemHost::runTool(RunRequest) {
+  throw HostError("run_tool is not available yet");
+  co_return RunResult{};
+}
+
+Task<std::int64_t> SystemHost::download(DownloadRequest) {
+  throw HostError("download is not available yet");
+  co_return 0;
+}
+
+Task<bool> SystemHost::cancel(std::string id) { co_return cancels_.cancel(id); }
+
+void SystemHost::setEvents(HostEvents events) { events_ = std::move(events); }
+
+}  // namespace sondrel
