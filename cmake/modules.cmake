@@ -5,9 +5,16 @@
 function(sondrel_module name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp)
-  add_library(sondrel_${name} STATIC ${sources})
-  target_include_directories(sondrel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-  target_link_libraries(sondrel_${name} PUBLIC ${ARG_DEPS})
+  if(sources)
+    add_library(sondrel_${name} STATIC ${sources})
+    target_include_directories(sondrel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_link_libraries(sondrel_${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A module without sources yet: only passes its dependencies on.
+    add_library(sondrel_${name} INTERFACE)
+    target_include_directories(sondrel_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_link_libraries(sondrel_${name} INTERFACE ${ARG_DEPS})
+  endif()
 endfunction()
 
 # Unit tests of one module: every .cpp in tests/unit/<name>/ makes one binary.
