@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_registry.h"
 #include "host/app_identity.h"
 
 namespace {
@@ -29,6 +30,11 @@ message to standard error and exit with status 1.
 
 }  // namespace
 
+std::map<std::string, sondrel::cli::Command>& sondrel::cli::commands() {
+  static std::map<std::string, Command> table;
+  return table;
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
@@ -39,6 +45,11 @@ int main(int argc, char** argv) {
     std::cout << sondrel::kAppVersion << "\n";
     return 0;
   }
-  std::cerr << "unknown command: " << args[0] << "\n";
-  return 1;
+  auto& table = sondrel::cli::commands();
+  auto found = table.find(args[0]);
+  if (found == table.end()) {
+    std::cerr << "unknown command: " << args[0] << "\n";
+    return 1;
+  }
+  return found->second(std::vector<std::string>(args.begin() + 1, args.end()));
 }
