@@ -1,0 +1,23 @@
+#include "cli/cli_context.h"
+
+#include "core/runtime/endpoints.h"
+
+namespace sondrel::cli {
+
+CliContext::CliContext() {
+  dirs_ = loop_.run(host_.dirs());
+  Endpoints::global().loadFrom(dirs_.data);
+}
+
+void printJson(const Json& value) { std::cout << value.dump(2) << "\n"; }
+
+int guarded(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace sondrel::cli
