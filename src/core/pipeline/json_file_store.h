@@ -1,0 +1,54 @@
+#pragma once
+// One JSON state file in the data folder, read once with defaults laid under
+// it and written back whole a short while after changes, bursts of changes
+// coalesced into one write.
+
+#include <optional>
+#include <string>
+
+#include "core/runtime/cancel.h"
+#include "core/runtime/json.h"
+#include "core/runtime/serial.h"
+#include "core/runtime/task.h"
+#include "host/host.h"
+
+namespace sondrel::pipeline {
+
+class JsonFileStore {
+ public:
+  JsonFileStore(Host& host, std::string name);
+  JsonFileStore(const JsonFileStore&) = delete;
+  JsonFileStore& operator=(const JsonFileStore&) = delete;
+
+  const std::string& name() const { return name_; }
+  Task<std::string> path();
+
+  // The file's object laid over `defaults` key by key, or `defaults` when
+  // the file is missing, empty, unreadable or not a JSON object. Never fails.
+  // A file that exists but cannot be used is kept aside as "<name>.bad" so
+  // the next save does not destroy what the user had.
+  Task<Json> load(Json defaults);
+
+  // Remembers the value; the first unsaved change arms a timer that flushes
+  // after `delayMs`. Later saves only replace the pending value.
+  void save(Json value, std::int64_t delayMs = 600);
+
+  // Writes the pending value, if any, as compact JSON, and waits for every
+  // earlier write. Write failures are swallowed: the next save writes the
+  // whole value again.
+  Task<void> flush();
+
+  bool hasPending() const { return pending_.has_value(); }
+
+ private:
+  Task<void> flushAfter(std::int64_t delayMs, CancelToken token);
+  Task<void> keepAside(std::string path);
+
+  Host& host_;
+  std::string name_;
+  std::optional<Json> pending_;
+  std::optional<CancelSource> timer_;
+  Serial writes_;
+};
+
+}  // namespace sondrel::pipeline

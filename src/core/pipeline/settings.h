@@ -1,0 +1,57 @@
+#pragma once
+// The user's settings: a JSON object in "settings.json" with defaults for the
+// known keys; unknown keys are kept and written back unchanged.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/pipeline/json_file_store.h"
+#include "core/runtime/store.h"
+
+namespace sondrel::pipeline {
+
+// The settings record. Extra keys of the file stay in it.
+using Settings = Json;
+
+// Typed reads of a settings record, falling back to the defaults.
+struct SettingsView {
+  const Settings& record;
+  std::string downloadDir() const;
+  bool lyrics() const;
+  int concurrency() const;
+  std::string theme() const;
+  bool sidebar() const;
+  std::string format() const;
+};
+
+// Rounds to the nearest integer (halves up) and keeps it within 1-8; a value
+// that is not a number gives the default 3.
+int clampConcurrency(const Json& value);
+
+Settings defaultSettings(const Dirs& dirs);
+
+class SettingsStore {
+ public:
+  explicit SettingsStore(Host& host);
+
+  // Loads once (applying SONDREL_DOWNLOAD_DIR); later calls answer the record
+  // held in memory.
+  Task<Settings> loadSettings();
+  // Merges the patch, clamps the concurrency, saves at the next turn of the
+  // loop and tells every listener.
+  Task<Settings> saveSettings(Json patch);
+  std::function<void()> onSettings(std::function<void(const Settings&)> listener);
+
+  // The record and its version, for views that follow changes.
+  const Store<Settings>& store() const { return store_; }
+  Task<void> flush() { return file_.flush(); }
+
+ private:
+  Host& host_;
+  JsonFileStore file_;
+  Store<Settings> store_;
+  bool loaded_ = false;
+};
+
+}  // namespace sondrel::pipeline
