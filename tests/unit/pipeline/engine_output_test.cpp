@@ -1,0 +1,99 @@
+#include "core/pipeline/engine_output.h"
+
+#include <gtest/gtest.h>
+
+#include "core/pipeline/download_error.h"
+
+namespace sondrel::pipeline {
+namespace {
+
+TEST(EngineArguments, FixedOrderWithTheFolderTemplateAndQuickJs) {
+  auto args = engineArguments("https://www.youtube.com/watch?v=x", "/tmp/work/item-1", kAudioFormat,
+                              "/opt/sondrel/qjs");
+  std::vector<std::string> expected{
+      "https://www.youtube.com/watch?v=x", "--no-playlist", "--no-warnings", "--newline",
+      "--progress", "--color", "never", "--progress-template",
+      "download:SONDREL %(progress._percent_str)s %(progress._speed_str)s", "-f",
+      "bestaudio[ext=m4a]/bestaudio[acodec=opus]/bestaudio", "-o",
+      "/tmp/work/item-1/source.%(ext)s", "--no-mtime", "--retries", "3", "--fragment-retries", "3",
+      "--socket-timeout", "20", "--throttled-rate", "100K", "--no-js-runtimes", "--js-runtimes",
+      "quickjs:/opt/sondrel/qjs", "--print", "after_move:SONDRELFILE %(filepath)s",
+      "--no-simulate"};
+  EXPECT_EQ(args, expected);
+}
+
+TEST(EngineOutput, ProgressLines) {
+  struct Case {
+    const char* line;
+    std::optional<double> percent;
+    std::optional<std::string> speed;
+  };
+  for (const auto& [line, percent, speed] : std::vector<Case>{
+           {"SONDREL   5.3% 2.10MiB/s", 5.3, "2.10MiB/s"},
+           {"SONDREL 100.0% NA", 99, std::nullopt},
+           {"  SONDREL 42.0% 1.50MiB/s\r", 42, "1.50MiB/s"},
+           {"SONDREL 42.0%", std::nullopt, std::nullopt},
+           {"SONDRELFILE /x/source.m4a", std::nullopt, std::nullopt},
+           {"[download] SONDREL 5% 1KiB/s", std::nullopt, std::nullopt},
+           {"SONDREL abc% 1KiB/s", std::nullopt, std::nullopt},
+       }) {
+    auto progress = parseProgressLine(line);
+    EXPECT_EQ(progress.has_value(), percent.has_value()) << line;
+    if (progress && percent) {
+      EXPECT_DOUBLE_EQ(progress->percent, *percent) << line;
+      EXPECT_EQ(progress->speed, speed) << line;
+    }
+  }
+}
+
+TEST(EngineOutput, FileLinesKeepThePathAfterTheMarker) {
+  EXPECT_EQ(parseFileLine("SONDRELFILE /w/item 1/source.webm \r"), "/w/item 1/source.webm");
+  EXPECT_EQ(parseFileLine(" SONDRELFILE /w/source.webm"), std::nullopt);
+  EXPECT_EQ(parseFileLine("SONDREL 5% 1KiB/s"), std::nullopt);
+}
+
+TEST(ClassifyFailure, RulesInOrder) {
+  struct Case {
+    std::string errorText;
+    const char* failureClass;
+    std::string message;
+  };
+  std::string longLine(300, 'x');
+  for (const auto& [text, failureClass, message] : std::vector<Case>{
+           {"ERROR: [youtube] xyz: Sign in to confirm your age. This video may be inappropriate "
+            "for some users.",
+            "age_restricted", "This video is age-restricted."},
+           {"ERROR: [youtube] xyz: Sign in to confirm you are not a bot", "bot_block",
+            "YouTube asked this computer to prove it isn't a bot. Try again later."},
+           {"ERROR: The uploader has not made this video available in your country",
+            "region_blocked", "This recording is not available in your country."},
+           {"ERROR: [youtube] xyz: Private video", "unavailable",
+            "The source video is no longer available."},
+           {"ERROR: unable to download video data: HTTP Error 403: Forbidden", "download_refused",
+            "YouTube refused the download."},
+           {"ERROR: HTTP Error 429: Too Many Requests", "rate_limited",
+            "YouTube is rate limiting this connection."},
+           {"WARNING: x\nERROR: [Errno -3] Temporary failure in name resolution", "network",
+            "The connection dropped."},
+           {"something odd happened", "unknown", "Download failed."},
+           {"ERROR: first\nnoise\nERROR:   second problem\r\nmore", "unknown",
+            "Download failed: second problem"},
+           {"ERROR: " + longLine, "unknown", "Download failed: " + longLine.substr(0, 180)},
+       }) {
+    auto error = classifyFailure(text);
+    EXPECT_EQ(error.failureClass, failureClass) << text;
+    EXPECT_EQ(error.what(), message) << text;
+  }
+}
+
+TEST(FailureClasses, RetriedOnlyWhereTheQueueMayTryAgain) {
+  for (auto name : {"download_refused", "rate_limited", "network", "unknown", "missing_file", "decode"})
+    EXPECT_TRUE(isRetried(name)) << name;
+  for (auto name : {"age_restricted", "bot_block", "region_blocked", "unavailable", "cancelled",
+                    "no_match", "search_failed", "made_up"})
+    EXPECT_FALSE(isRetried(name)) << name;
+  EXPECT_STREQ(DownloadError::of("cancelled").what(), "Cancelled");
+}
+
+}  // namespace
+}  // namespace sondrel::pipeline
