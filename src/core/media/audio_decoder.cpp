@@ -1,0 +1,279 @@
+#include "core/media/audio_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace sondrel::media {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+
+std::string errorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// The file is already in memory (read through the host), so FFmpeg reads it
+// from there instead of opening a path.
+struct MemoryReader {
+  const Bytes* bytes;
+  std::int64_t position = 0;
+
+  static int read(void* opaque, std::uint8_t* out, int size) {
+    auto* self = static_cast<MemoryReader*>(opaque);
+    auto left = static_cast<std::int64_t>(self->bytes->size()) - self->position;
+    if (left <= 0) return AVERROR_EOF;
+    int count = static_cast<int>(std::min<std::int64_t>(left, size));
+    std::memcpy(out, self->bytes->data() + self->position, count);
+    self->position += count;
+    return count;
+  }
+
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<MemoryReader*>(opaque);
+    auto size = static_cast<std::int64_t>(self->bytes->size());
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE:
+        return size;
+      case SEEK_SET:
+        break;
+      case SEEK_CUR:
+        offset += self->position;
+        break;
+      case SEEK_END:
+        offset += size;
+        break;
+      default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0 || offset > size) return AVERROR(EINVAL);
+    self->position = offset;
+    return offset;
+  }
+};
+
+struct IoDeleter {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+struct FormatDeleter {
+  void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct CodecDeleter {
+  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct ResamplerDeleter {
+  void operator()(SwrContext* swr) const { swr_free(&swr); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// Converts decoded frames to planar float at the target rate and appends the
+// kept channels straight into the output arrays.
+class Converter {
+ public:
+  Converter(DecodedAudio& out, int keep, int rate, std::size_t expected)
+      : out_(out), keep_(keep), rate_(rate), expected_(expected) {}
+
+  void push(AVFrame* frame) {
+    if (!swr_) open(frame);
+    if (frame->ch_layout.nb_channels != channels_ || frame->format != format_ ||
+        frame->sample_rate != inputRate_) {
+      throw DecodeError("The audio changes its format partway through.");
+    }
+    convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+  }
+
+  // Drains what the resampler still holds.
+  void finish() {
+    if (swr_) convert(nullptr, 0);
+  }
+
+ private:
+  void open(AVFrame* frame) {
+    channels_ = frame->ch_layout.nb_channels;
+    format_ = frame->format;
+    inputRate_ = frame->sample_rate;
+    if (channels_ <= 0 || inputRate_ <= 0) throw DecodeError("The audio stream is damaged.");
+    SwrContext* swr = nullptr;
+    int status = swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, rate_,
+                                     &frame->ch_layout, static_cast<AVSampleFormat>(format_),
+                                     inputRate_, 0, nullptr);
+    swr_.reset(swr);
+    if (status < 0 || (status = swr_init(swr)) < 0) {
+      throw DecodeError("The audio could not be resampled (" + errorText(status) + ").");
+    }
+    out_.sourceChannels = channels_;
+    out_.channels.resize(std::min(keep_, channels_));
+    for (auto& plane : out_.channels) plane.reserve(expected_);
+    spare_.resize(channels_ - out_.channels.size());
+  }
+
+  void convert(const std::uint8_t** input, int count) {
+    while (true) {
+      int room = swr_get_out_samples(swr_.get(), count);
+      if (room <= 0) return;
+      std::vector<std::uint8_t*> planes(channels_);
+      std::size_t start = out_.channels[0].size();
+      for (std::size_t c = 0; c < out_.channels.size(); ++c) {
+        auto& plane = out_.channels[c];
+        plane.resize(start + room);
+        planes[c] = reinterpret_cast<std::uint8_t*>(plane.data() + start);
+      }
+      for (std::size_t c = 0; c < spare_.size(); ++c) {
+        spare_[c].resize(room);
+        planes[out_.channels.size() + c] = reinterpret_cast<std::uint8_t*>(spare_[c].data());
+      }
+      int made = swr_convert(swr_.get(), planes.data(), room, input, count);
+      if (made < 0) {
+        throw DecodeError("The audio could not be resampled (" + errorText(made) + ").");
+      }
+      for (auto& plane : out_.channels) plane.resize(start + made);
+      // Input is consumed by the first call; draining repeats until empty.
+      if (input || made == 0) return;
+    }
+  }
+
+  DecodedAudio& out_;
+  int keep_;
+  int rate_;
+  std::size_t expected_;
+  std::unique_ptr<SwrContext, ResamplerDeleter> swr_;
+  int channels_ = 0;
+  int format_ = -1;
+  int inputRate_ = 0;
+  Channels spare_;
+};
+
+std::unique_ptr<AVFormatContext, FormatDeleter> openContainer(
+    MemoryReader& reader, std::unique_ptr<AVIOContext, IoDeleter>& io) {
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+  if (!buffer) throw DecodeError("Not enough memory to decode the audio.");
+  io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, &reader, &MemoryReader::read, nullptr,
+                              &MemoryReader::seek));
+  if (!io) {
+    av_free(buffer);
+    throw DecodeError("Not enough memory to decode the audio.");
+  }
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) throw DecodeError("Not enough memory to decode the audio.");
+  format->pb = io.get();
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // On failure avformat_open_input frees the context itself.
+  if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
+    throw DecodeError("The file is not in an audio format that can be read.");
+  }
+  std::unique_ptr<AVFormatContext, FormatDeleter> owned(format);
+  if (avformat_find_stream_info(format, nullptr) < 0) {
+    throw DecodeError("The file is not in an audio format that can be read.");
+  }
+  return owned;
+}
+
+// Rough sample count, so the output arrays grow once instead of doubling.
+std::size_t expectedSamples(const AVFormatContext* format, const AVStream* stream, int rate) {
+  double seconds = 0;
+  if (stream->duration > 0) {
+    seconds = stream->duration * av_q2d(stream->time_base);
+  } else if (format->duration > 0) {
+    seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+  }
+  if (seconds <= 0 || seconds > 6 * 3600) return 0;
+  return static_cast<std::size_t>(seconds * rate * 1.01) + 4096;
+}
+
+}  // namespace
+
+DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
+  MemoryReader reader{&file};
+  std::unique_ptr<AVIOContext, IoDeleter> io;
+  auto format = openContainer(reader, io);
+
+  const AVCodec* codec = nullptr;
+  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (index == AVERROR_STREAM_NOT_FOUND) throw DecodeError("The file has no audio stream.");
+  if (index < 0 || !codec) throw DecodeError("The file's audio codec is not supported.");
+  AVStream* stream = format->streams[index];
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
+
+  std::unique_ptr<AVCodecContext, CodecDeleter> decoder(avcodec_alloc_context3(codec));
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+    throw DecodeError("Not enough memory to decode the audio.");
+  }
+  // Timestamps and the skip-samples side data are read in the stream's time base.
+  decoder->pkt_timebase = stream->time_base;
+  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    throw DecodeError("The file's audio codec is not supported.");
+  }
+
+  DecodedAudio out;
+  out.sampleRate = sampleRate;
+  Converter converter(out, keepChannels, sampleRate,
+                      expectedSamples(format.get(), stream, sampleRate));
+
+  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+  if (!packet || !frame) throw DecodeError("Not enough memory to decode the audio.");
+
+  int lastError = 0;
+  auto drain = [&] {
+    while (true) {
+      int status = avcodec_receive_frame(decoder.get(), frame.get());
+      if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
+      if (status < 0) {
+        lastError = status;
+        return;
+      }
+      converter.push(frame.get());
+      av_frame_unref(frame.get());
+    }
+  };
+
+  while (true) {
+    int status = av_read_frame(format.get(), packet.get());
+    if (status == AVERROR_EOF) break;
+    if (status < 0) {
+      // A damaged tail ends the audio where it breaks, as players do.
+      lastError = status;
+      break;
+    }
+    if (packet->stream_index == index) {
+      // A damaged packet is skipped; the rest of the file still plays.
+      int sent = avcodec_send_packet(decoder.get(), packet.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN)) lastError = sent;
+      drain();
+    }
+    av_packet_unref(packet.get());
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  drain();
+  converter.finish();
+
+  if (out.channels.empty() || out.channels[0].empty()) {
+    if (lastError < 0) {
+      throw DecodeError("The audio could not be decoded (" + errorText(lastError) + ").");
+    }
+    throw DecodeError("The file holds no audio.");
+  }
+  return out;
+}
+
+}  // namespace sondrel::media
