@@ -1,0 +1,18 @@
+#pragma once
+// Host names of the outside services the catalogue reads. Tests and mirrors
+// redirect them through endpoints.json; nothing else names them.
+
+namespace sondrel::catalogue::hosts {
+
+inline constexpr const char* kSpotifyWeb = "open.spotify.com";
+inline constexpr const char* kSpotifyPartnerApi = "api-partner.spotify.com";
+inline constexpr const char* kSpotifyCdn = "open.spotifycdn.com";
+inline constexpr const char* kSpotifyShort = "spotify.link";
+
+inline constexpr const char* kAppleMusic = "music.apple.com";
+inline constexpr const char* kAppleMusicGeo = "geo.music.apple.com";
+inline constexpr const char* kAppleStore = "itunes.apple.com";
+inline constexpr const char* kAppleMusicEmbed = "embed.music.apple.com";
+inline constexpr const char* kAppleShort = "apple.co";
+
+}  // namespace sondrel::catalogue::hosts
