@@ -1,0 +1,58 @@
+#include "core/media/vorbis_comment.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sondrel::media {
+namespace {
+
+void appendLengthPrefixedLE(Bytes& out, std::string_view text) {
+  appendU32LE(out, static_cast<std::uint32_t>(text.size()));
+  appendText(out, text);
+}
+
+}  // namespace
+
+Bytes buildVorbisComment(const TagRecord& tags) {
+  std::vector<std::pair<const char*, std::string_view>> fields;
+  const auto add = [&](const char* name, const std::optional<std::string>& value) {
+    if (present(value)) fields.emplace_back(name, *value);
+  };
+  add("TITLE", tags.title);
+  add("ARTIST", tags.artist);
+  add("ALBUM", tags.album);
+  add("ALBUMARTIST", tags.albumArtist);
+  if (present(tags.track)) {
+    const auto number = trackNumberPart(*tags.track);
+    const auto total = trackTotalPart(*tags.track);
+    if (!number.empty()) fields.emplace_back("TRACKNUMBER", number);
+    if (!total.empty()) fields.emplace_back("TRACKTOTAL", total);
+  }
+  add("DISCNUMBER", tags.disc);
+  add("DATE", tags.year);
+  add("ISRC", tags.isrc);
+  add("LYRICS", tags.lyrics);
+
+  Bytes out;
+  appendLengthPrefixedLE(out, "Sondrel");
+  appendU32LE(out, static_cast<std::uint32_t>(fields.size()));
+  for (const auto& [name, value] : fields) {
+    appendLengthPrefixedLE(out, std::string(name) + "=" + std::string(value));
+  }
+  return out;
+}
+
+Bytes buildFlacPicture(const CoverImage& cover) {
+  Bytes out;
+  out.reserve(32 + cover.mime.size() + cover.bytes.size());
+  appendU32BE(out, 3);  // front cover
+  appendU32BE(out, static_cast<std::uint32_t>(cover.mime.size()));
+  appendText(out, cover.mime);
+  for (int i = 0; i < 5; ++i) appendU32BE(out, 0);  // description, width, height, depth, colours
+  appendU32BE(out, static_cast<std::uint32_t>(cover.bytes.size()));
+  appendBytes(out, cover.bytes);
+  return out;
+}
+
+}  // namespace sondrel::media
