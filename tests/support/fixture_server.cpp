@@ -90,6 +90,8 @@ struct FixtureServer::Impl {
 FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
   // Enough threads that tests with many requests in flight are not queued.
   impl_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // Without it every answer waits out the client's delayed acknowledgement.
+  impl_->server.set_tcp_nodelay(true);
   auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     impl_->serve(request, response);
   };

@@ -22,6 +22,7 @@ class Endpoints {
   void set(std::map<std::string, std::string> overrides) { overrides_ = std::move(overrides); }
   void clear() { overrides_.clear(); }
   bool empty() const { return overrides_.empty(); }
+  const std::map<std::string, std::string>& overrides() const { return overrides_; }
 
   // The address to send a request for `url` to: the override's base with the
   // same path and query, or `url` itself.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/runtime/cancel.h"
+#include "core/runtime/clock.h"
 #include "core/runtime/json.h"
 #include "core/runtime/task.h"
 
@@ -23,8 +24,11 @@ inline constexpr const char* BROWSER_UA =
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Waits through the current clock (tests swap in a fake one).
+using sondrel::sleep;
+
 struct RequestOptions {
-  std::int64_t timeoutMs = 20000;
+  std::int64_t timeoutMs = 20000;  // per attempt; 0 or less: no limit
   int retries = 2;  // further attempts after the first
   CancelToken signal;
   Headers headers;  // later entries replace earlier ones of the same name

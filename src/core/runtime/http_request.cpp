@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/runtime/clock.h"
+#include "core/runtime/endpoints.h"
+#include "core/runtime/http.h"
+#include "core/runtime/http_transport.h"
+
+namespace sondrel::http {
+namespace {
+
+constexpr std::int64_t kBaseBackoffMs = 400;
+constexpr std::int64_t kMaxRetryAfterMs = 10'000;
+
+bool sameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool retryable(int status) {
+  switch (status) {
+    case 408:
+    case 425:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The defaults first, then the caller's; a later header of the same name
+// takes the earlier one's place.
+Headers attemptHeaders(const Headers& caller) {
+  Headers merged{{"User-Agent", BROWSER_UA}, {"Accept-Language", "en"}, {"Origin", ""}};
+  for (auto& [name, value] : caller) {
+    auto same = std::find_if(merged.begin(), merged.end(),
+                             [&](const auto& header) { return sameName(header.first, name); });
+    if (same == merged.end()) {
+      merged.emplace_back(name, value);
+    } else {
+      *same = {name, value};
+    }
+  }
+  return merged;
+}
+
+// Retry-After as a number of seconds above zero, capped; dates and anything
+// else fall back to the plain back-off.
+std::optional<std::int64_t> retryAfterMs(const Response& response) {
+  auto value = response.header("retry-after");
+  if (!value) return std::nullopt;
+  const char* text = value->c_str();
+  char* end = nullptr;
+  double seconds = std::strtod(text, &end);
+  if (end == text) return std::nullopt;
+  while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+  return std::min<std::int64_t>(std::llround(seconds * 1000), kMaxRetryAfterMs);
+}
+
+std::int64_t backoffMs(int attempt) { return kBaseBackoffMs << std::min(attempt, 40); }
+
+std::string hostOf(const std::string& url) {
+  auto parts = splitUrl(url);
+  return parts.port.empty() ? parts.host : parts.host + ":" + parts.port;
+}
+
+Task<Response> successful(std::string url, RequestOptions options) {
+  auto response = co_await request(url, std::move(options));
+  if (response.status < 200 || response.status > 299) throw HttpError(response.status, url);
+  co_return response;
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(const std::string& name) const {
+  for (auto& [key, value] : headers) {
+    if (sameName(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+HttpError::HttpError(int status, const std::string& url)
+    : std::runtime_error("HTTP " + std::to_string(status) + " for " + hostOf(url)),
+      status(status) {}
+
+Task<Response> request(std::string url, RequestOptions options) {
+  auto& transport = HttpTransport::current();
+  int lastAttempt = std::max(options.retries, 0);
+  Exchange exchange{url,
+                    options.method,
+                    attemptHeaders(options.headers),
+                    options.body,
+                    options.timeoutMs,
+                    options.signal};
+  for (int attempt = 0;; ++attempt) {
+    bool last = attempt == lastAttempt;
+    std::exception_ptr failure;
+    std::int64_t waitMs = backoffMs(attempt);
+    try {
+      auto response = co_await transport.send(exchange);
+      if (last || !retryable(response.status)) co_return response;
+      waitMs = retryAfterMs(response).value_or(waitMs);
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      if (options.signal.fired()) throw Cancelled();
+      if (last) std::rethrow_exception(failure);
+    }
+    // The wait is not cut short by the signal; it takes effect once it ends.
+    co_await sleep(waitMs);
+    options.signal.throwIfFired();
+  }
+}
+
+Task<Json> getJson(std::string url, RequestOptions options) {
+  auto response = co_await successful(std::move(url), std::move(options));
+  co_return Json::parse(response.body);
+}
+
+Task<std::string> getText(std::string url, RequestOptions options) {
+  auto response = co_await successful(std::move(url), std::move(options));
+  co_return std::move(response.body);
+}
+
+Task<std::vector<std::uint8_t>> getBytes(std::string url, RequestOptions options) {
+  auto response = co_await successful(std::move(url), std::move(options));
+  co_return std::vector<std::uint8_t>(response.body.begin(), response.body.end());
+}
+
+}  // namespace sondrel::http
