@@ -1,0 +1,43 @@
+#pragma once
+// Text helpers the matching rules share: ICU conversions, locale-independent
+// lower-casing, the whitespace set, trimming, compact forms and compiled
+// patterns.
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sondrel::finder {
+
+icu::UnicodeString toUnicode(std::string_view utf8);
+std::string toUtf8(const icu::UnicodeString& text);
+
+// Lower-casing with the root locale, so the user's locale never matters.
+icu::UnicodeString lowerCase(const icu::UnicodeString& text);
+std::string lowerText(std::string_view utf8);
+
+// Every Unicode white-space character: spaces of all widths, tabs, line
+// breaks, the no-break space and the byte-order mark.
+inline constexpr const char* kWhitespaceClass =
+    "[\\t\\n\\x{0B}\\f\\r\\p{Zs}\\x{2028}\\x{2029}\\x{FEFF}]";
+bool isWhitespace(UChar32 c);
+
+icu::UnicodeString trim(const icu::UnicodeString& text);
+std::string trim(std::string_view utf8);
+
+// The text lower-cased with every whitespace character removed.
+std::string compactTitle(std::string_view text);
+icu::UnicodeString compactForm(const icu::UnicodeString& text);
+
+// Length in code points.
+int charCount(const icu::UnicodeString& text);
+
+using Pattern = std::shared_ptr<const icu::RegexPattern>;
+// Compiles a pattern the code itself wrote; a syntax error is a bug.
+Pattern compilePattern(const icu::UnicodeString& source);
+bool findsIn(const icu::RegexPattern& pattern, const icu::UnicodeString& text);
+
+}  // namespace sondrel::finder
