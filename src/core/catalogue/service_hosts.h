@@ -15,4 +15,8 @@ inline constexpr const char* kAppleStore = "itunes.apple.com";
 inline constexpr const char* kAppleMusicEmbed = "embed.music.apple.com";
 inline constexpr const char* kAppleShort = "apple.co";
 
+// The video sites the source finder searches.
+inline constexpr const char* kYouTubeMusic = "music.youtube.com";
+inline constexpr const char* kYouTube = "www.youtube.com";
+
 }  // namespace sondrel::catalogue::hosts
