@@ -1,6 +1,7 @@
 #include "tests/support/fixture_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,7 @@ FixtureResponse FixtureResponse::redirect(std::string location, int status) {
 struct FixtureServer::Impl {
   httplib::Server server;
   std::thread thread;
+  socket_t listening = INVALID_SOCKET;
   mutable std::mutex mutex;
   std::map<std::string, Handler> routes;
   std::vector<FixtureRequest> recorded;
@@ -92,6 +94,9 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   // Without it every answer waits out the client's delayed acknowledgement.
   impl_->server.set_tcp_nodelay(true);
+  // One request per connection: an idle kept-alive connection would hold up
+  // the server's shutdown for seconds.
+  impl_->server.set_keep_alive_max_count(1);
   auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     impl_->serve(request, response);
   };
@@ -100,8 +105,15 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.Put(".*", serve);
   impl_->server.Delete(".*", serve);
   impl_->server.Options(".*", serve);
+  impl_->server.set_socket_options([impl = impl_.get()](socket_t sock) {
+    httplib::default_socket_options(sock);
+    impl->listening = sock;
+  });
   port_ = impl_->server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fixture server cannot bind");
+  // The library listens with a backlog of 5; a burst of parallel requests
+  // would see its extra connections retried a second later.
+  ::listen(impl_->listening, 128);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
