@@ -112,9 +112,9 @@ class Converter {
     inputRate_ = frame->sample_rate;
     if (channels_ <= 0 || inputRate_ <= 0) throw DecodeError("The audio stream is damaged.");
     SwrContext* swr = nullptr;
-    int status = swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, rate_,
-                                     &frame->ch_layout, static_cast<AVSampleFormat>(format_),
-                                     inputRate_, 0, nullptr);
+    int status =
+        swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, rate_, &frame->ch_layout,
+                            static_cast<AVSampleFormat>(format_), inputRate_, 0, nullptr);
     swr_.reset(swr);
     if (status < 0 || (status = swr_init(swr)) < 0) {
       throw DecodeError("The audio could not be resampled (" + errorText(status) + ").");

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/host.h"
+#include "core/media/bytes.h"
 
 namespace sondrel::media {
 

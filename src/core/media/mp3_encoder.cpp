@@ -9,11 +9,13 @@
 namespace sondrel::media {
 namespace {
 
-constexpr std::array kBitrates{8,   16,  24,  32,  40,  48,  64,  80,
-                               96,  112, 128, 160, 192, 224, 256, 320};
+constexpr std::array kBitrates{8,  16,  24,  32,  40,  48,  64,  80,
+                               96, 112, 128, 160, 192, 224, 256, 320};
 
 // LAME's documented worst case for one call.
-std::size_t worstCaseBytes(std::size_t samples) { return samples * 5 / 4 + 7200; }
+std::size_t worstCaseBytes(std::size_t samples) {
+  return samples * 5 / 4 + 7200;
+}
 
 }  // namespace
 
@@ -21,7 +23,9 @@ Mp3Encoder::Mp3Encoder() : lame_(lame_init()) {
   if (!lame_) throw EncodeError("The MP3 encoder could not be started.");
 }
 
-Mp3Encoder::~Mp3Encoder() { lame_close(lame_); }
+Mp3Encoder::~Mp3Encoder() {
+  lame_close(lame_);
+}
 
 void Mp3Encoder::configure(int sampleRate, int channels, int bitrate) {
   if (channels < 1 || channels > 2) throw EncodeError("MP3 files hold one or two channels.");

@@ -42,12 +42,14 @@ const DecodeCase kCases[] = {
      "-ac 2 -c:a libopus -b:a 96k", 2},
     {"mp3_48k.mp3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2",
      "-ac 2 -c:a libmp3lame -b:a 192k", 2},
-    {"mono.m4a", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2",
-     "-ac 1 -c:a aac", 1},
+    {"mono.m4a", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2", "-ac 1 -c:a aac",
+     1},
     {"six.m4a", "-f lavfi -i aevalsrc='0.2*sin(2*PI*440*t):s=48000:d=2:c=5.1'", "-c:a aac", 6},
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Decoder : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -69,14 +71,13 @@ TEST_P(Decoder, DecodesTo44100HzWithTheSameLengthAsFfmpeg) {
   EXPECT_GT(rms(audio.channels[0]), 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, Decoder, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (auto& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sources, Decoder, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (auto& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
 
 TEST(Decoder, KeepsTheFirstTwoChannelsWithoutMixingTheOthersIn) {
   TempFolder folder;

@@ -45,7 +45,8 @@ long ffmpegSampleCount(const std::string& path, int channels) {
 
 Json mutagenTags(const std::string& path) {
   // Text frames of ID3 (also inside a WAV file), MP4 atoms and Vorbis comments
-  // all come out as key -> first text value.
+  // all come out as key -> first text value; an MP3 also gives its bit rate
+  // and mode as "_bitrate" and "_bitrate_mode".
   static const char* kScript = R"(
 import json, sys, mutagen
 f = mutagen.File(sys.argv[1])
@@ -58,6 +59,9 @@ for key, value in (f.tags or {}).items():
     if isinstance(value, tuple):
         value = '/'.join(str(v) for v in value)
     out[str(key)] = str(value)
+if type(f).__name__ == 'MP3':
+    out['_bitrate'] = str(f.info.bitrate)
+    out['_bitrate_mode'] = str(f.info.bitrate_mode)
 print(json.dumps(out))
 )";
   return Json::parse(

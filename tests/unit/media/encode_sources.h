@@ -21,7 +21,7 @@ Json probeAudio(const std::string& path);
 // Samples per channel that ffmpeg itself decodes from the file at 44100 Hz.
 long ffmpegSampleCount(const std::string& path, int channels);
 
-// The tags mutagen reads, as {key: text}.
+// The tags mutagen reads, as {key: text} (MP3: also "_bitrate", "_bitrate_mode").
 Json mutagenTags(const std::string& path);
 
 std::string shellQuote(const std::string& text);
