@@ -17,32 +17,38 @@ class BitWriter {
   // The low n bits of value (n up to 64).
   void write(std::uint64_t value, int n) {
     if (n > 32) {
-      writeShort(value >> 32, n - 32);
+      push(value >> 32, n - 32);
       n = 32;
     }
-    writeShort(value, n);
+    push(value & ((std::uint64_t{1} << n) - 1), n);
   }
 
-  // q zero bits, then a one bit.
-  void unary(std::uint64_t q) {
-    for (; q >= 32; q -= 32) writeShort(0, 32);
-    writeShort(1, static_cast<int>(q) + 1);
-  }
-
-  // One Rice-coded value: u >> k in unary, then the low k bits of u.
-  void rice(std::uint32_t u, int k) {
-    const std::uint32_t q = u >> k;
-    if (q + 1 + k <= 32) {
-      writeShort((std::uint64_t{1} << k) | (u & ((1u << k) - 1)), static_cast<int>(q) + 1 + k);
-    } else {
-      unary(q);
-      writeShort(u & ((1u << k) - 1), k);
+  // Each value zigzag-mapped (0, -1, 1, -2... to 0, 1, 2, 3...) and
+  // Rice-coded with parameter k: u >> k in unary (zero bits closed by a one
+  // bit), then the low k bits of u. This is where the encoder spends its time,
+  // so the pending bits stay in locals.
+  void rice(const std::int32_t* values, int count, int k) {
+    Pending bits{acc_, nacc_};
+    const std::uint32_t lowMask = (1u << k) - 1;
+    for (int i = 0; i < count; ++i) {
+      const auto e = values[i];
+      const std::uint32_t u =
+          (static_cast<std::uint32_t>(e) << 1) ^ static_cast<std::uint32_t>(e >> 31);
+      std::uint32_t q = u >> k;
+      while (q + 1 + k > 32) {
+        const std::uint32_t zeros = q < 32 ? q : 32;
+        pushTo(bits, 0, static_cast<int>(zeros));
+        q -= zeros;
+      }
+      pushTo(bits, (1u << k) | (u & lowMask), static_cast<int>(q) + 1 + k);
     }
+    acc_ = bits.acc;
+    nacc_ = bits.nacc;
   }
 
   // Zero bits up to the next byte boundary; afterwards size() counts every bit.
   void align() {
-    if (nacc_ % 8) writeShort(0, 8 - nacc_ % 8);
+    if (nacc_ % 8) push(0, 8 - nacc_ % 8);
     while (nacc_ > 0) {
       nacc_ -= 8;
       buf_[len_++] = static_cast<std::uint8_t>(acc_ >> nacc_);
@@ -68,18 +74,29 @@ class BitWriter {
   }
 
  private:
-  // n up to 32; fewer than 32 bits stay pending between calls.
-  void writeShort(std::uint64_t value, int n) {
-    acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
-    nacc_ += n;
-    if (nacc_ >= 32) {
-      reserve(8);
-      nacc_ -= 32;
-      const auto word = static_cast<std::uint32_t>(acc_ >> nacc_);
-      buf_[len_] = static_cast<std::uint8_t>(word >> 24);
-      buf_[len_ + 1] = static_cast<std::uint8_t>(word >> 16);
-      buf_[len_ + 2] = static_cast<std::uint8_t>(word >> 8);
-      buf_[len_ + 3] = static_cast<std::uint8_t>(word);
+  // Fewer than 32 bits wait in `acc` between steps; bits above them are stale.
+  struct Pending {
+    std::uint64_t acc;
+    int nacc;
+  };
+
+  void push(std::uint64_t value, int n) {
+    Pending bits{acc_, nacc_};
+    pushTo(bits, value, n);
+    acc_ = bits.acc;
+    nacc_ = bits.nacc;
+  }
+
+  // value has at most n bits, n at most 32.
+  [[gnu::always_inline]] void pushTo(Pending& bits, std::uint64_t value, int n) {
+    bits.acc = (bits.acc << n) | value;
+    bits.nacc += n;
+    if (bits.nacc >= 32) {
+      bits.nacc -= 32;
+      if (len_ + 4 > buf_.size()) reserve(4);
+      const std::uint32_t word =
+          __builtin_bswap32(static_cast<std::uint32_t>(bits.acc >> bits.nacc));
+      std::memcpy(buf_.data() + len_, &word, 4);
       len_ += 4;
     }
   }

@@ -18,7 +18,13 @@ void partitionSums(const std::int32_t* residual, int n, int order, int length,
                    std::uint64_t* sums) {
   for (int start = 0, j = 0; start < n; start += length, ++j) {
     std::uint64_t sum = 0;
-    for (int i = std::max(start, order); i < start + length; ++i) sum += mapped(residual[i]);
+    // 32-bit partial sums vectorise; 1024 mapped values of 17-bit audio cannot overflow them.
+    for (int i = std::max(start, order); i < start + length;) {
+      const int stop = std::min(start + length, i + 1024);
+      std::uint32_t part = 0;
+      for (; i < stop; ++i) part += mapped(residual[i]);
+      sum += part;
+    }
     sums[j] = sum;
   }
 }
@@ -55,7 +61,7 @@ int maxPartitionOrder(int n, int order) {
 }
 
 SubframeAnalyser::SubframeAnalyser() {
-  for (auto& residual : residuals_) residual.resize(kBlockCapacity);
+  for (auto& difference : differences_) difference.resize(kBlockCapacity);
 }
 
 const SubframeAnalysis& SubframeAnalyser::analyseSubframe(const std::int32_t* samples, int n) {
@@ -66,12 +72,13 @@ const SubframeAnalysis& SubframeAnalyser::analyseSubframe(const std::int32_t* sa
   result_.constant = false;
 
   // The fixed predictor of order r leaves the r-th difference of the signal.
-  std::copy(samples, samples + n, residuals_[0].begin());
+  const std::int32_t* residuals[kMaxFixedOrder + 1] = {samples};
   const int maxOrder = std::min(kMaxFixedOrder, n - 1);
   for (int r = 1; r <= maxOrder; ++r) {
-    const std::int32_t* previous = residuals_[r - 1].data();
-    std::int32_t* current = residuals_[r].data();
+    const std::int32_t* previous = residuals[r - 1];
+    std::int32_t* current = differences_[r - 1].data();
     for (int i = r; i < n; ++i) current[i] = previous[i] - previous[i - 1];
+    residuals[r] = current;
   }
 
   const int finest = maxPartitionOrder(n, 0);
@@ -79,7 +86,7 @@ const SubframeAnalysis& SubframeAnalyser::analyseSubframe(const std::int32_t* sa
   SubframeCoding candidate;
   bool found = false;
   for (int r = 0; r <= maxOrder; ++r) {
-    partitionSums(residuals_[r].data(), n, r, n >> finest, sums.data());
+    partitionSums(residuals[r], n, r, n >> finest, sums.data());
     const int top = maxPartitionOrder(n, r);
     for (int p = finest; p > top; --p) mergePairs(sums.data(), 1 << p);
     candidate.order = r;
@@ -99,7 +106,7 @@ const SubframeAnalysis& SubframeAnalyser::analyseSubframe(const std::int32_t* sa
     }
   }
   result_.bits = result_.coding.bits;
-  result_.coding.residual = residuals_[result_.coding.order].data() + result_.coding.order;
+  result_.coding.residual = residuals[result_.coding.order] + result_.coding.order;
   return result_;
 }
 

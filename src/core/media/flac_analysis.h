@@ -39,15 +39,15 @@ struct SubframeAnalysis {
   SubframeCoding coding;
 };
 
-// Holds the residuals of the last block it analysed, which the analysis
-// result points into.
+// Holds the residuals of the last block it analysed. The result points into
+// them, or into `samples` for order 0, so both must outlive its use.
 class SubframeAnalyser {
  public:
   SubframeAnalyser();
   const SubframeAnalysis& analyseSubframe(const std::int32_t* samples, int n);
 
  private:
-  std::array<std::vector<std::int32_t>, kMaxFixedOrder + 1> residuals_;
+  std::array<std::vector<std::int32_t>, kMaxFixedOrder> differences_;  // orders 1 to 4
   SubframeAnalysis result_;
 };
 

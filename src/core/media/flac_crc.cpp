@@ -20,7 +20,22 @@ constexpr std::array<T, 256> crcTable() {
 }
 
 constexpr auto kCrc8 = crcTable<std::uint8_t, 0x07>();
-constexpr auto kCrc16 = crcTable<std::uint16_t, 0x8005>();
+
+// The CRC-16 of frames runs over the whole output, so it takes eight bytes a
+// step: table k holds the checksum of a byte followed by k zero bytes.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16Tables() {
+  std::array<std::array<std::uint16_t, 256>, 8> tables{};
+  tables[0] = crcTable<std::uint16_t, 0x8005>();
+  for (int k = 1; k < 8; ++k) {
+    for (int b = 0; b < 256; ++b) {
+      const std::uint16_t previous = tables[k - 1][b];
+      tables[k][b] = static_cast<std::uint16_t>((previous << 8) ^ tables[0][previous >> 8]);
+    }
+  }
+  return tables;
+}
+
+constexpr auto kCrc16 = crc16Tables();
 
 }  // namespace
 
@@ -31,11 +46,15 @@ std::uint8_t flacCrc8(const std::uint8_t* data, std::size_t length) {
 }
 
 std::uint16_t flacCrc16(const std::uint8_t* data, std::size_t length) {
-  std::uint16_t crc = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[(crc >> 8) ^ data[i]]);
+  unsigned crc = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const std::uint8_t* d = data + i;
+    crc = kCrc16[7][d[0] ^ (crc >> 8)] ^ kCrc16[6][d[1] ^ (crc & 0xFF)] ^ kCrc16[5][d[2]] ^
+          kCrc16[4][d[3]] ^ kCrc16[3][d[4]] ^ kCrc16[2][d[5]] ^ kCrc16[1][d[6]] ^ kCrc16[0][d[7]];
   }
-  return crc;
+  for (; i < length; ++i) crc = ((crc << 8) & 0xFFFF) ^ kCrc16[0][(crc >> 8) ^ data[i]];
+  return static_cast<std::uint16_t>(crc);
 }
 
 }  // namespace sondrel::media

@@ -56,10 +56,7 @@ void writeSubframe(BitWriter& writer, const std::int32_t* samples, int n, int bi
     const int k = coding.params[j];
     writer.write(k, 4);
     const int count = j == 0 ? length - coding.order : length;
-    for (int i = 0; i < count; ++i) {
-      const auto e = residual[i];
-      writer.rice((static_cast<std::uint32_t>(e) << 1) ^ static_cast<std::uint32_t>(e >> 31), k);
-    }
+    writer.rice(residual, count, k);
     residual += count;
   }
 }
