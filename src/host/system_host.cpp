@@ -4,8 +4,10 @@
 
 #include "core/runtime/blocking.h"
 #include "core/runtime/utf8.h"
+#include "host/downloader.h"
 #include "host/file_commands.h"
 #include "host/folders.h"
+#include "host/tool_runner.h"
 
 namespace sondrel {
 namespace {
@@ -87,14 +89,26 @@ Task<void> SystemHost::makeExecutable(std::string path) {
   co_await offload(std::move(work));
 }
 
-Task<RunResult> SystemHost::runTool(RunRequest) {
-  throw HostError("run_tool is not available yet");
-  co_return RunResult{};
+Task<RunResult> SystemHost::runTool(RunRequest request) {
+  auto program = request.program;
+  auto canonical = co_await offload([program] { return canonicalProgram(program); });
+  auto folders = co_await dirs();
+  std::vector<std::string> roots{folders.tools, folders.resources};
+  co_await offload([program, canonical, roots] { checkToolRoots(program, canonical, roots); });
+  auto id = request.id;
+  LineSink onLine = [this, id](const std::string& line) {
+    if (events_.runLine) events_.runLine(id, line);
+  };
+  co_return co_await runProgram(std::move(request.id), canonical, std::move(request.args), cancels_,
+                                std::move(onLine));
 }
 
-Task<std::int64_t> SystemHost::download(DownloadRequest) {
-  throw HostError("download is not available yet");
-  co_return 0;
+Task<std::int64_t> SystemHost::download(DownloadRequest request) {
+  auto id = request.id;
+  ProgressSink onProgress = [this, id](std::int64_t received, std::optional<std::int64_t> total) {
+    if (events_.downloadProgress) events_.downloadProgress(id, received, total);
+  };
+  co_return co_await downloadFile(std::move(request), cancels_, std::move(onProgress));
 }
 
 Task<bool> SystemHost::cancel(std::string id) { co_return cancels_.cancel(id); }

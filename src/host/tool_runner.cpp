@@ -1,0 +1,223 @@
+#include "host/tool_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/runtime/blocking.h"
+#include "core/runtime/future.h"
+#include "host/output_lines.h"
+
+extern char** environ;
+
+namespace sondrel {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(int error) {
+  return std::strerror(error);
+}
+
+// Inside means equal to the root or below it, compared component by
+// component so that "/tools-old" is not inside "/tools".
+bool inside(const fs::path& path, const fs::path& root) {
+  auto part = path.begin();
+  for (const auto& rootPart : root) {
+    if (part == path.end() || *part != rootPart) return false;
+    ++part;
+  }
+  return true;
+}
+
+struct Child {
+  pid_t pid;
+  int out;
+  int err;
+};
+
+Child startChild(const std::string& program, const std::vector<std::string>& args) {
+  auto fail = [&](int error) -> HostError {
+    return HostError("could not start " + program + ": " + describe(error));
+  };
+  // Close-on-exec, so that children started at the same time by other runs
+  // do not hold these pipes open.
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw fail(errno);
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    int saved = errno;
+    ::close(out[0]);
+    ::close(out[1]);
+    throw fail(saved);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+
+  // Its own process group, so that stopping the tool also stops the helpers
+  // it started; default signal handling whatever this process ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (error != 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    throw fail(error);
+  }
+  return {pid, out[0], err[0]};
+}
+
+struct RunState {
+  pid_t pid;
+  bool reaped = false;
+  bool killed = false;
+
+  // Runs on the app thread, like the reaping, so the group id cannot have
+  // been handed to another process in between.
+  void stop() {
+    if (reaped) return;
+    killed = true;
+    ::kill(-pid, SIGKILL);
+  }
+};
+
+Task<void> readLines(asio::posix::stream_descriptor pipe, LineSink onLine,
+                     std::shared_ptr<ErrorTail> tail) {
+  std::array<char, 8192> buffer;
+  LineSplitter splitter;
+  LineSplitter::Emit emit = [&](std::string line) {
+    if (tail) tail->append(line);
+    onLine(line);
+  };
+  for (;;) {
+    std::error_code error;
+    auto count = co_await pipe.async_read_some(asio::buffer(buffer),
+                                               asio::redirect_error(asio::use_awaitable, error));
+    splitter.feed({buffer.data(), count}, emit);
+    if (error) break;
+  }
+  splitter.finish(emit);
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw HostError(describe(errno));
+  }
+  return status;
+}
+
+// Waits for the child's exit without holding a thread: a process descriptor
+// becomes readable when the child ends.
+Task<int> waitForExit(std::shared_ptr<RunState> state) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, state->pid, 0));
+  int status = 0;
+  try {
+    if (pidfd >= 0) {
+      asio::posix::stream_descriptor watch(co_await asio::this_coro::executor, pidfd);
+      std::error_code ignored;
+      co_await watch.async_wait(asio::posix::descriptor_base::wait_read,
+                                asio::redirect_error(asio::use_awaitable, ignored));
+      status = reap(state->pid);
+    } else {
+      auto pid = state->pid;
+      status = co_await offload([pid] { return reap(pid); });
+    }
+  } catch (...) {
+    state->reaped = true;
+    throw;
+  }
+  state->reaped = true;
+  co_return status;
+}
+
+}  // namespace
+
+std::string canonicalProgram(const std::string& program) {
+  std::error_code error;
+  auto path = fs::canonical(program, error);
+  if (error) throw HostError(program + ": " + error.message());
+  return path.string();
+}
+
+void checkToolRoots(const std::string& program, const std::string& canonical,
+                    const std::vector<std::string>& roots) {
+  for (const auto& root : roots) {
+    std::error_code error;
+    auto resolved = fs::canonical(root, error);
+    if (!error && inside(canonical, resolved)) return;
+  }
+  throw HostError(program + " is not one of the app's tools");
+}
+
+Task<RunResult> runProgram(std::string id, std::string canonical, std::vector<std::string> args,
+                           Cancels& cancels, LineSink onLine) {
+  auto child = startChild(canonical, args);
+  auto executor = co_await asio::this_coro::executor;
+  auto state = std::make_shared<RunState>(RunState{child.pid});
+
+  auto receiver = cancels.registerJob(id);
+  // Fired or dropped alike stops the child.
+  receiver.signal().onEnd([executor, state] { asio::post(executor, [state] { state->stop(); }); });
+
+  auto tail = std::make_shared<ErrorTail>();
+  auto out = spawn(readLines(asio::posix::stream_descriptor(executor, child.out), onLine, nullptr));
+  auto err = spawn(readLines(asio::posix::stream_descriptor(executor, child.err), onLine, tail));
+
+  std::optional<int> status;
+  std::exception_ptr waitFailure;
+  try {
+    status = co_await waitForExit(state);
+  } catch (...) {
+    waitFailure = std::current_exception();
+  }
+  // Helpers of the tool may hold the pipes beyond its exit; the answer
+  // waits for them.
+  co_await out.wait();
+  co_await err.wait();
+  cancels.unregisterJob(id, receiver);
+  if (waitFailure) std::rethrow_exception(waitFailure);
+
+  RunResult result;
+  if (WIFEXITED(*status)) result.code = WEXITSTATUS(*status);
+  result.stderrText = tail->text();
+  result.killed = state->killed;
+  co_return result;
+}
+
+}  // namespace sondrel
