@@ -290,6 +290,40 @@ TEST_F(DownloaderTest, EachFailureAnswersItsMessageAndLeavesNoPartialFile) {
   }
 }
 
+TEST_F(DownloaderTest, ReplacingTheIdLetsTheDownloadRunToItsEnd) {
+  std::optional<JobReceiver> replacement;
+  server.handle("GET", "/f", [&](const FixtureRequest& r) {
+    replacement.emplace(host.cancels().registerJob("dl-1"));
+    return FixtureResponse::generatedFile(r, 100'000);
+  });
+  EXPECT_EQ(download(request("/f")), 100'000);
+}
+
+TEST(DownloaderWait, ACancelDuringTheWaitBeforeTheNextRequestEndsTheDownload) {
+  FixtureServer server;
+  TempFolder folder;
+  AppLoop loop;
+  ScopedFakeClock clock(false);
+  SystemHost host;
+  server.handle("GET", "/f", [](const FixtureRequest& r) { return dropped(r, 5000, 1000); });
+  std::string message;
+  auto scenario = [&]() -> Task<void> {
+    auto download = spawn(host.download({"dl-1", server.baseUrl() + "/f", folder / "f", {}, {}}));
+    while (clock->pending() == 0) co_await yieldNow();
+    EXPECT_TRUE(co_await host.cancel("dl-1"));
+    try {
+      co_await download.wait();
+    } catch (const HostError& error) {
+      message = error.what();
+    }
+  };
+  loop.run(scenario());
+  EXPECT_EQ(message, "cancelled");
+  EXPECT_EQ(clock->waits(), Waits{2000});
+  EXPECT_EQ(server.count("GET", "/f"), 1u);
+  EXPECT_FALSE(fs::exists(folder / "f.part"));
+}
+
 TEST(DownloaderTimeout, ATransferWithoutDataForTheReadTimeoutIsAskedAgain) {
   FixtureServer server;
   TempFolder folder;

@@ -1,7 +1,9 @@
 #include "host/tool_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -120,6 +122,9 @@ TEST_F(ToolRunnerTest, CancellingOrReplacingTheIdStopsTheToolAndItsHelpers) {
   std::optional<JobReceiver> replacement;
   onLine = [&](const std::string&) { replacement.emplace(host.cancels().registerJob("run-1")); };
   EXPECT_TRUE(run(program).killed);
+  // Every child was reaped.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(ToolRunnerTest, AdmitsOnlyProgramsInsideTheToolsOrResourcesFolder) {
