@@ -95,6 +95,8 @@ void DownloadTransfer::open(const std::string& partPath) {
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings_.connectTimeoutSeconds);
   curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy tunnel's own "200" must not pass for the server's answer.
+  curl_easy_setopt(curl_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &DownloadTransfer::onHeader);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &DownloadTransfer::onBody);
