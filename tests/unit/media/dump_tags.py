@@ -2,7 +2,9 @@
 
 Usage: read_tags.py <file>. Binary values (covers) are given as hex text.
 """
+import io
 import json
+import struct
 import sys
 
 import mutagen
@@ -24,6 +26,19 @@ def id3_frames(tags):
             value = {"encoding": int(frame.encoding), "text": [str(t) for t in frame.text]}
         frames[frame.FrameID] = value
     return {"version": list(tags.version), "frames": frames}
+
+
+def wave_id3(path):
+    # mutagen's WAVE class upgrades frames to ID3v2.4 on loading; hand it the
+    # chunk's bytes instead, to see the frames as written.
+    data = open(path, "rb").read()
+    p = 12
+    while p + 8 <= len(data):
+        chunk_id, size = data[p:p + 4], struct.unpack("<I", data[p + 4:p + 8])[0]
+        if chunk_id in (b"id3 ", b"ID3 "):
+            return ID3(io.BytesIO(data[p + 8:p + 8 + size]), translate=False)
+        p += 8 + size + (size & 1)
+    raise SystemExit("no id3 chunk")
 
 
 def mp4_items(tags):
@@ -49,7 +64,8 @@ def main(path):
     if kind == "MP3":
         result = id3_frames(ID3(path, translate=False))
     elif kind == "WAVE":
-        result = id3_frames(WAVE(path).tags)
+        WAVE(path)  # must parse as a WAVE file
+        result = id3_frames(wave_id3(path))
     elif kind == "MP4":
         result = {"items": mp4_items(MP4(path).tags or {})}
     elif kind == "FLAC":

@@ -48,7 +48,10 @@ std::string hex(const Bytes& bytes) {
   return out;
 }
 
-void expectId3Frames(const Json& frames, const TagRecord& tags) {
+void expectId3Frames(const Json& read, const TagRecord& tags) {
+  // A missing frame reads as null here rather than tripping the JSON library.
+  Json frames = read.is_object() ? read : Json::object();
+  const std::size_t found = frames.size();
   const std::pair<const char*, const std::optional<std::string>*> texts[] = {
       {"TIT2", &tags.title},       {"TPE1", &tags.artist}, {"TALB", &tags.album},
       {"TPE2", &tags.albumArtist}, {"TRCK", &tags.track},  {"TPOS", &tags.disc},
@@ -76,7 +79,7 @@ void expectId3Frames(const Json& frames, const TagRecord& tags) {
     EXPECT_EQ(frames["USLT"]["desc"], "");
     EXPECT_EQ(frames["USLT"]["text"], *tags.lyrics);
   }
-  EXPECT_EQ(frames.size(), expected) << frames.dump();
+  EXPECT_EQ(found, expected) << read.dump();
 }
 
 }  // namespace sondrel::media

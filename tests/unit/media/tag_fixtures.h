@@ -17,6 +17,6 @@ TagRecord unicodeTags();
 std::string hex(const Bytes& bytes);
 
 // The frames of dump_tags.py for an ID3 tag built from `tags`.
-void expectId3Frames(const Json& frames, const TagRecord& tags);
+void expectId3Frames(const Json& read, const TagRecord& tags);
 
 }  // namespace sondrel::media
