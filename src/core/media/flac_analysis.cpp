@@ -12,17 +12,27 @@ inline std::uint32_t mapped(std::int32_t residual) {
   return (static_cast<std::uint32_t>(residual) << 1) ^ static_cast<std::uint32_t>(residual >> 31);
 }
 
-// Sums of mapped residuals (those from index `order` on) per partition of
-// `length` samples.
-void partitionSums(const std::int32_t* residual, int n, int order, int length,
-                   std::uint64_t* sums) {
+// Sums of mapped values per partition of `length` samples, counting from
+// index `order`. With `previous` given, the values are its differences
+// (previous[i] - previous[i - 1]), stored into `current` on the way: one pass
+// per predictor order.
+void partitionSums(const std::int32_t* previous, std::int32_t* current, int n, int order,
+                   int length, std::uint64_t* sums) {
   for (int start = 0, j = 0; start < n; start += length, ++j) {
     std::uint64_t sum = 0;
     // 32-bit partial sums vectorise; 1024 mapped values of 17-bit audio cannot overflow them.
     for (int i = std::max(start, order); i < start + length;) {
       const int stop = std::min(start + length, i + 1024);
       std::uint32_t part = 0;
-      for (; i < stop; ++i) part += mapped(residual[i]);
+      if (current) {
+        for (; i < stop; ++i) {
+          const std::int32_t difference = previous[i] - previous[i - 1];
+          current[i] = difference;
+          part += mapped(difference);
+        }
+      } else {
+        for (; i < stop; ++i) part += mapped(previous[i]);
+      }
       sum += part;
     }
     sums[j] = sum;
@@ -74,19 +84,18 @@ const SubframeAnalysis& SubframeAnalyser::analyseSubframe(const std::int32_t* sa
   // The fixed predictor of order r leaves the r-th difference of the signal.
   const std::int32_t* residuals[kMaxFixedOrder + 1] = {samples};
   const int maxOrder = std::min(kMaxFixedOrder, n - 1);
-  for (int r = 1; r <= maxOrder; ++r) {
-    const std::int32_t* previous = residuals[r - 1];
-    std::int32_t* current = differences_[r - 1].data();
-    for (int i = r; i < n; ++i) current[i] = previous[i] - previous[i - 1];
-    residuals[r] = current;
-  }
-
   const int finest = maxPartitionOrder(n, 0);
   std::array<std::uint64_t, 1 << kMaxPartitionOrder> sums;
   SubframeCoding candidate;
   bool found = false;
   for (int r = 0; r <= maxOrder; ++r) {
-    partitionSums(residuals[r], n, r, n >> finest, sums.data());
+    if (r == 0) {
+      partitionSums(samples, nullptr, n, 0, n >> finest, sums.data());
+    } else {
+      std::int32_t* current = differences_[r - 1].data();
+      partitionSums(residuals[r - 1], current, n, r, n >> finest, sums.data());
+      residuals[r] = current;
+    }
     const int top = maxPartitionOrder(n, r);
     for (int p = finest; p > top; --p) mergePairs(sums.data(), 1 << p);
     candidate.order = r;
