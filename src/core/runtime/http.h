@@ -2,7 +2,8 @@
 // The request layer: every web request of the core goes through it. It sends
 // a desktop-browser identity, arms a timeout per attempt, retries retryable
 // statuses and transport failures with back-off, and offers readers that turn
-// failure statuses into HttpError.
+// failure statuses into HttpError. The transport under it (http_transport.h)
+// starts with the first request on an app loop and ends with that loop.
 
 #include <cstdint>
 #include <optional>

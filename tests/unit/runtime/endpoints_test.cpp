@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fixture_server.h"
+#include "tests/support/temp_folder.h"
+
 namespace sondrel {
 namespace {
 
@@ -30,6 +33,24 @@ TEST(Endpoints, RejectsFilesThatAreNotAnObjectOfText) {
   EXPECT_ANY_THROW(Endpoints::parse("[1]"));
   EXPECT_ANY_THROW(Endpoints::parse(R"({"a": 1})"));
   EXPECT_ANY_THROW(Endpoints::parse("{"));
+}
+
+TEST(Endpoints, LoadsTheDataFolderFileAndIgnoresABadOne) {
+  testing::FixtureServer server;
+  testing::TempFolder good;
+  testing::pointHostsAt(good.path(), {"music.apple.com", "lrclib.net"}, server);
+  Endpoints endpoints;
+  endpoints.loadFrom(good.path());
+  EXPECT_EQ(endpoints.route("https://lrclib.net/api/get?q=1"), server.baseUrl() + "/api/get?q=1");
+
+  testing::TempFolder bad;
+  testing::writeWholeFile(bad / "endpoints.json", "{broken");
+  testing::TempFolder none;
+  for (auto* folder : {&bad, &none}) {
+    Endpoints ignored;
+    ignored.loadFrom(folder->path());
+    EXPECT_TRUE(ignored.empty());
+  }
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ TEST_F(HttpTransport, ManyRequestsRunAtOnceWhileTheLoopKeepsTurning) {
       }
     };
     auto ticked = spawn(ticker());
-    for (auto& request : pending) EXPECT_EQ((co_await request.wait()).status, 200);
+    for (auto& request : pending) {
+      EXPECT_EQ((co_await request.wait()).status, 200);
+      EXPECT_TRUE(loop.onAppThread());
+    }
     *ticking = false;
     co_await ticked.wait();
   }());
