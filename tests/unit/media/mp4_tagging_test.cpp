@@ -237,6 +237,10 @@ struct Layout {
   std::vector<std::string> muxerOptions;
 };
 
+void PrintTo(const Layout& layout, std::ostream* out) {
+  *out << layout.name;
+}
+
 class Mp4Files : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(Mp4Files, StillDecodeAndShowTheNewTags) {
