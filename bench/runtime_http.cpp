@@ -85,8 +85,9 @@ int main() {
   testing::FixtureServer server;
   testing::RoutedHosts routed({"bench.example.com"}, server);
   server.on("GET", "/small", testing::FixtureResponse::json(R"({"ok": true})"));
-  server.on("GET", "/large", testing::FixtureResponse::text(std::string(kLargeSize, 'x'),
-                                                             "application/octet-stream"));
+  server.on(
+      "GET", "/large",
+      testing::FixtureResponse::text(std::string(kLargeSize, 'x'), "application/octet-stream"));
   auto slow = testing::FixtureResponse::json("{}");
   slow.delayMs = kSlowDelayMs;
   server.on("GET", "/slow", slow);
@@ -102,8 +103,7 @@ int main() {
   double megabytes = static_cast<double>(kLargeSize) * kLargeRequests / (1 << 20);
   std::printf("loopback fixture server, one connection per request; best of %d runs\n", kRuns);
   std::printf("small answers, %d in a row: request %.3f ms each, libcurl easy %.3f ms each\n",
-              kSmallRequests, oursSmall * 1000 / kSmallRequests,
-              curlSmall * 1000 / kSmallRequests);
+              kSmallRequests, oursSmall * 1000 / kSmallRequests, curlSmall * 1000 / kSmallRequests);
   std::printf("32 MiB bodies, %d in a row:  request %.0f MiB/s, libcurl easy %.0f MiB/s\n",
               kLargeRequests, megabytes / oursLarge, megabytes / curlLarge);
   std::printf("%d answers after %d ms, all at once: %.3f s\n", kSlowRequests, kSlowDelayMs,

@@ -12,6 +12,8 @@ RoutedHosts::RoutedHosts(const std::vector<std::string>& hosts, const FixtureSer
   endpoints.set(std::move(overrides));
 }
 
-RoutedHosts::~RoutedHosts() { Endpoints::global().set(std::move(previous_)); }
+RoutedHosts::~RoutedHosts() {
+  Endpoints::global().set(std::move(previous_));
+}
 
 }  // namespace sondrel::testing

@@ -30,7 +30,7 @@ using sondrel::sleep;
 
 struct RequestOptions {
   std::int64_t timeoutMs = 20000;  // per attempt; 0 or less: no limit
-  int retries = 2;  // further attempts after the first
+  int retries = 2;                 // further attempts after the first
   CancelToken signal;
   Headers headers;  // later entries replace earlier ones of the same name
   std::string method = "GET";

@@ -41,9 +41,8 @@ std::string defaultPath(const std::string& requestPath) {
 }
 
 bool domainMatches(const std::string& host, const std::string& domain) {
-  return host == domain ||
-         (host.size() > domain.size() && host.ends_with(domain) &&
-          host[host.size() - domain.size() - 1] == '.');
+  return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
+                            host[host.size() - domain.size() - 1] == '.');
 }
 
 bool pathMatches(const std::string& requestPath, const std::string& cookiePath) {
@@ -72,9 +71,8 @@ void CookieJar::store(const std::string& url, const std::string& setCookie) {
   std::size_t position = firstEnd;
   while (position != std::string::npos) {
     auto next = setCookie.find(';', position + 1);
-    auto attribute = setCookie.substr(position + 1, next == std::string::npos
-                                                        ? std::string::npos
-                                                        : next - position - 1);
+    auto attribute = setCookie.substr(
+        position + 1, next == std::string::npos ? std::string::npos : next - position - 1);
     position = next;
     auto split = attribute.find('=');
     auto name = lower(trim(attribute.substr(0, split)));

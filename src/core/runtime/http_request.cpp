@@ -66,7 +66,9 @@ std::optional<std::int64_t> retryAfterMs(const Response& response) {
   return std::min<std::int64_t>(std::llround(seconds * 1000), kMaxRetryAfterMs);
 }
 
-std::int64_t backoffMs(int attempt) { return kBaseBackoffMs << std::min(attempt, 40); }
+std::int64_t backoffMs(int attempt) {
+  return kBaseBackoffMs << std::min(attempt, 40);
+}
 
 std::string hostOf(const std::string& url) {
   auto parts = splitUrl(url);
@@ -95,12 +97,8 @@ HttpError::HttpError(int status, const std::string& url)
 Task<Response> request(std::string url, RequestOptions options) {
   auto& transport = HttpTransport::current();
   int lastAttempt = std::max(options.retries, 0);
-  Exchange exchange{url,
-                    options.method,
-                    attemptHeaders(options.headers),
-                    options.body,
-                    options.timeoutMs,
-                    options.signal};
+  Exchange exchange{url,          options.method,    attemptHeaders(options.headers),
+                    options.body, options.timeoutMs, options.signal};
   for (int attempt = 0;; ++attempt) {
     bool last = attempt == lastAttempt;
     std::exception_ptr failure;

@@ -120,9 +120,9 @@ struct HttpTransport::Impl {
   CookieJar jar;
   std::mutex mutex;
   bool stopping = false;
-  std::vector<std::function<void()>> commands;  // run on the curl thread
+  std::vector<std::function<void()>> commands;               // run on the curl thread
   std::map<std::uint64_t, std::shared_ptr<Pending>> active;  // curl thread only
-  std::uint64_t nextId = 1;  // app thread only
+  std::uint64_t nextId = 1;                                  // app thread only
   std::thread thread;
 
   Impl() {
@@ -300,8 +300,8 @@ struct HttpTransport::Impl {
     auto next = resolveLocation(pending.request.url, location);
     auto scheme = next ? splitUrl(*next).scheme : std::string();
     if (scheme != "http" && scheme != "https") {
-      return settle(pending.id,
-                    std::make_exception_ptr(TransportError("Cannot follow a redirect to " + location)));
+      return settle(pending.id, std::make_exception_ptr(
+                                    TransportError("Cannot follow a redirect to " + location)));
     }
     pending.request.url = *next;
     applyRedirectMethod(status, pending.request);
@@ -312,17 +312,25 @@ struct HttpTransport::Impl {
 HttpTransport::HttpTransport(asio::execution_context& context)
     : asio::execution_context::service(context), impl_(std::make_unique<Impl>()) {}
 
-HttpTransport::~HttpTransport() { impl_->stop(); }
+HttpTransport::~HttpTransport() {
+  impl_->stop();
+}
 
-void HttpTransport::shutdown() { impl_->stop(); }
+void HttpTransport::shutdown() {
+  impl_->stop();
+}
 
-HttpTransport& HttpTransport::current() { return of(AppLoop::current()); }
+HttpTransport& HttpTransport::current() {
+  return of(AppLoop::current());
+}
 
 HttpTransport& HttpTransport::of(AppLoop& loop) {
   return asio::use_service<HttpTransport>(loop.context());
 }
 
-CookieJar& HttpTransport::cookies() { return impl_->jar; }
+CookieJar& HttpTransport::cookies() {
+  return impl_->jar;
+}
 
 Task<Response> HttpTransport::send(Exchange exchange) {
   exchange.signal.throwIfFired();

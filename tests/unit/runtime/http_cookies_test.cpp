@@ -22,8 +22,10 @@ TEST(CookieJar, SendsCookiesWhereBrowsersWould) {
     std::optional<std::string> header;
   };
   for (auto [url, header] : {
-           Case{"https://shop.example.com/account/login?x=1", "session=1; root=2; wide=4; locked=5"},
-           {"https://shop.example.com/account/orders/7", "deep=3; session=1; root=2; wide=4; locked=5"},
+           Case{"https://shop.example.com/account/login?x=1",
+                "session=1; root=2; wide=4; locked=5"},
+           {"https://shop.example.com/account/orders/7",
+            "deep=3; session=1; root=2; wide=4; locked=5"},
            {"https://shop.example.com/accounting", "root=2; wide=4; locked=5"},
            {"http://shop.example.com/", "root=2; wide=4"},
            {"https://cdn.example.com/", "wide=4"},

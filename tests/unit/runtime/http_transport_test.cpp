@@ -1,3 +1,5 @@
+#include "core/runtime/http_transport.h"
+
 #include <gtest/gtest.h>
 
 #include <asio/steady_timer.hpp>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/runtime/http.h"
-#include "core/runtime/http_transport.h"
 #include "tests/unit/runtime/http_test_kit.h"
 
 namespace sondrel {
@@ -34,7 +35,8 @@ TEST_F(HttpTransport, ManyRequestsRunAtOnceWhileTheLoopKeepsTurning) {
   auto start = SteadyClock::now();
   loop.run([&]() -> Task<void> {
     std::vector<Future<http::Response>> pending;
-    for (int i = 0; i < 20; ++i) pending.push_back(spawn(http::request(std::string(kApi) + "/slow")));
+    for (int i = 0; i < 20; ++i)
+      pending.push_back(spawn(http::request(std::string(kApi) + "/slow")));
     auto ticking = std::make_shared<bool>(true);
     auto ticker = [&ticks, ticking]() -> Task<void> {
       while (*ticking) {
