@@ -15,8 +15,17 @@ inline constexpr const char* kAppleStore = "itunes.apple.com";
 inline constexpr const char* kAppleMusicEmbed = "embed.music.apple.com";
 inline constexpr const char* kAppleShort = "apple.co";
 
+// The public podcast directory (Apple's podcast search service).
+inline constexpr const char* kPodcastDirectory = "itunes.apple.com";
+
 // The video sites the source finder searches.
 inline constexpr const char* kYouTubeMusic = "music.youtube.com";
 inline constexpr const char* kYouTube = "www.youtube.com";
+
+// The download engine's releases: the latest-release lookup and the files.
+inline constexpr const char* kGitHubApi = "api.github.com";
+inline constexpr const char* kGitHub = "github.com";
+// The lyrics service.
+inline constexpr const char* kLyrics = "lrclib.net";
 
 }  // namespace sondrel::catalogue::hosts
