@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <map>
+
 #include "core/finder/bounded_pattern.h"
 
 namespace sondrel::finder {
@@ -13,21 +15,7 @@ bool isWordChar(UChar32 c) {
   return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0 || c == u'_';
 }
 
-}  // namespace
-
-bool ArtistPattern::findsIn(const icu::UnicodeString& lowered) const {
-  return finder::findsIn(*pattern_, lowered);
-}
-
-icu::UnicodeString ArtistPattern::blankOut(const icu::UnicodeString& lowered) const {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(lowered, status));
-  if (U_FAILURE(status)) return lowered;
-  icu::UnicodeString out = matcher->replaceAll(icu::UnicodeString(u" "), status);
-  return U_SUCCESS(status) ? out : lowered;
-}
-
-std::optional<ArtistPattern> artistPattern(const std::string& name) {
+std::optional<ArtistPattern> buildPattern(const std::string& name) {
   icu::UnicodeString lowered = lowerCase(toUnicode(name));
   std::vector<icu::UnicodeString> runs;
   int total = 0;
@@ -54,6 +42,31 @@ std::optional<ArtistPattern> artistPattern(const std::string& name) {
     body.append(quoteLiteral(runs[i]));
   }
   return ArtistPattern(compilePattern(boundedSource(body)));
+}
+
+constexpr std::size_t kCachedPatterns = 256;
+
+}  // namespace
+
+bool ArtistPattern::findsIn(const icu::UnicodeString& lowered) const {
+  return finder::findsIn(*pattern_, lowered);
+}
+
+icu::UnicodeString ArtistPattern::blankOut(const icu::UnicodeString& lowered) const {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(lowered, status));
+  if (U_FAILURE(status)) return lowered;
+  icu::UnicodeString out = matcher->replaceAll(icu::UnicodeString(u" "), status);
+  return U_SUCCESS(status) ? out : lowered;
+}
+
+std::optional<ArtistPattern> artistPattern(const std::string& name) {
+  // Every rule asks for the same few names once per candidate; compiling is
+  // what costs, so each thread keeps the patterns of the names it last saw.
+  thread_local std::map<std::string, std::optional<ArtistPattern>> cache;
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+  if (cache.size() >= kCachedPatterns) cache.clear();
+  return cache.emplace(name, buildPattern(name)).first->second;
 }
 
 std::vector<ArtistPattern> artistPatterns(const std::vector<std::string>& names) {

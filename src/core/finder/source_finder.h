@@ -1,0 +1,41 @@
+#pragma once
+// Which video holds a track's recording: a fixed ladder of strategies, from
+// a YouTube Music song that names the artist down to the one upload of the
+// right length whose title names an artist Spotify knows by another name.
+
+#include <functional>
+#include <string>
+
+#include "core/catalogue/records.h"
+#include "core/finder/artist_identity.h"
+#include "core/finder/source_match.h"
+#include "core/runtime/cancel.h"
+#include "core/runtime/task.h"
+
+namespace sondrel::finder {
+
+using SiteSearch = std::function<Task<Candidates>(std::string query, CancelToken cancel)>;
+
+// The outside services findSource asks; tests put their own in.
+struct FinderServices {
+  SiteSearch youTubeMusic;
+  SiteSearch youTube;
+  SpotifySearch spotify;
+
+  static FinderServices live();
+};
+
+// What the rules take from a track.
+struct TrackTerms {
+  std::string title;
+  std::vector<std::string> artists;  // non-empty names, in order
+  std::int64_t duration = 0;         // whole seconds, 0 when unknown
+  ArtistIds artistIds;               // non-empty Spotify ids
+};
+TrackTerms termsOf(const catalogue::Track& track);
+
+// Never throws but for the error of a search that `cancel` interrupted.
+Task<SourceMatch> findSource(catalogue::Track track, CancelToken cancel = {},
+                             FinderServices services = FinderServices::live());
+
+}  // namespace sondrel::finder

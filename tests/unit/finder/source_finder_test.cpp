@@ -1,0 +1,378 @@
+// The ladder of strategies over realistic search answers, one row per case.
+
+#include "core/finder/source_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <map>
+
+#include "core/finder/video_search.h"
+#include "core/runtime/app_loop.h"
+#include "core/runtime/http.h"
+#include "tests/support/fixture_server.h"
+#include "tests/support/routed_hosts.h"
+
+namespace sondrel::finder {
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct Artist {
+  std::string name;
+  std::string id;  // empty: no Spotify id
+};
+
+struct TrackSpec {
+  std::string title;
+  std::vector<Artist> artists;
+  std::int64_t seconds;
+};
+
+catalogue::Track trackOf(const TrackSpec& spec) {
+  catalogue::Track track{.id = "t1", .title = spec.title};
+  for (const auto& artist : spec.artists) {
+    track.artists.push_back(
+        {artist.name, artist.id.empty() ? std::nullopt : std::optional<std::string>(artist.id)});
+  }
+  if (spec.seconds) track.durationMs = spec.seconds * 1000;
+  return track;
+}
+
+SourceCandidate upload(std::string id, std::string title, std::optional<std::int64_t> seconds,
+                       Names artists = {}, std::optional<std::int64_t> views = std::nullopt) {
+  return {.url = "https://www.youtube.com/watch?v=" + id,
+          .title = std::move(title),
+          .duration = seconds,
+          .artists = std::move(artists),
+          .views = views};
+}
+
+Candidates answer(std::string provider, Candidates list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    list[i].provider = provider;
+    list[i].rank = static_cast<int>(i);
+  }
+  return list;
+}
+
+// Canned services: answers by query, errors by query, and a log of every
+// search in the order made.
+struct FakeServices {
+  std::map<std::string, Candidates> music;
+  std::map<std::string, Candidates> video;
+  std::map<std::string, std::string> failing;     // "<site>:<query>" -> error message
+  std::map<std::string, std::string> spotifyIds;  // name -> artist id Spotify lists for it
+  Names log;
+
+  FinderServices services() {
+    auto site = [this](std::string kind, std::map<std::string, Candidates>* answers) {
+      return [this, kind, answers](std::string query, CancelToken) -> Task<Candidates> {
+        log.push_back(kind + ":" + query);
+        if (failing.contains(log.back())) throw std::runtime_error(failing[log.back()]);
+        co_return (*answers)[query];
+      };
+    };
+    return {.youTubeMusic = site("ytmusic", &music),
+            .youTube = site("youtube", &video),
+            .spotify = [this](std::string text, int limit) -> Task<Json> {
+              log.push_back("spotify:" + text + "|" + std::to_string(limit));
+              if (failing.contains("spotify:" + text)) {
+                throw std::runtime_error(failing["spotify:" + text]);
+              }
+              Json items = Json::array({{{"data", {{"uri", "spotify:artist:someoneElse"}}}}});
+              if (spotifyIds.contains(text)) {
+                items.push_back({{"data", {{"uri", "spotify:artist:" + spotifyIds[text]}}}});
+              }
+              co_return Json{{"artists", {{"items", items}}}};
+            }};
+  }
+};
+
+const std::vector<Artist> kMara = {{"Mara Vell", "maraVellId"}};
+const std::string kQuery = "Mara Vell - Night Drive";
+
+struct Case {
+  const char* name;
+  TrackSpec track;
+  std::map<std::string, Candidates> music;
+  std::map<std::string, Candidates> video;
+  std::map<std::string, std::string> spotifyIds;
+  const char* by;   // matchedBy, or the failure class
+  const char* url;  // video id of the choice; "" on failure
+};
+
+TEST(FindSource, ChoosesLikeAPersonWould) {
+  const std::vector<Case> cases = {
+      {"a cover by another channel ranks first",
+       {"Night Drive", kMara, 240},
+       {{kQuery, answer("ytmusic", {upload("cov", "Night Drive (Cover)", 240, {"Cover Kid"}),
+                                    upload("own", "Night Drive", 241, {"Mara Vell"})})}},
+       {},
+       {},
+       "ytmusic",
+       "own"},
+      {"karaoke on YouTube Music, the audio on YouTube",
+       {"Night Drive", kMara, 240},
+       {{kQuery, answer("ytmusic", {upload("kar", "Night Drive [Karaoke Version]", 240,
+                                           {"Sing King", "Mara Vell"})})}},
+       {{kQuery, answer("youtube",
+                        {upload("kar", "Night Drive (Karaoke) Mara Vell", 240),
+                         upload("aud", "Mara Vell - Night Drive (Audio)", 244, {"Mara Vell"})})}},
+       {},
+       "youtube",
+       "aud"},
+      {"only 'made popular by' uploads exist",
+       {"Night Drive", kMara, 240},
+       {{kQuery, answer("ytmusic", {upload("hc", "Night Drive (Made Popular By Mara Vell)", 240,
+                                           {"Hit Crew"})})}},
+       {{kQuery,
+         answer("youtube", {upload("hc2", "Night Drive - Made  Popular  By Mara Vell", 240)})}},
+       {},
+       "no_match",
+       ""},
+      {"a live recording 20 s off the studio length",
+       {"Night Drive", kMara, 240},
+       {},
+       {{kQuery, answer("youtube", {upload("liv", "Mara Vell - Night Drive (Live at Harbour Hall)",
+                                           260, {"Mara Vell"})})}},
+       {},
+       "live",
+       "liv"},
+      {"a live recording 30 s off the studio length",
+       {"Night Drive", kMara, 240},
+       {},
+       {{kQuery,
+         answer("youtube", {upload("liv", "Mara Vell - Night Drive (Live)", 270, {"Mara Vell"})})}},
+       {},
+       "no_match",
+       ""},
+      {"slowed + reverb edits are passed over",
+       {"Night Drive", kMara, 240},
+       {{kQuery,
+         answer("ytmusic", {upload("slo", "Night Drive (slowed + reverb)", 290, {"Mara Vell"})})}},
+       {{kQuery, answer("youtube", {upload("slo2", "Mara Vell - Night Drive (Slowed + Reverb)", 241,
+                                           {"Edits"}, 9000000),
+                                    upload("std", "Night Drive", 238, {"Some Fan"}, 10)})}},
+       {},
+       "youtube",
+       "std"},
+      {"an official video 60 s longer than a 4-minute track",
+       {"Night Drive", kMara, 240},
+       {{kQuery, answer("ytmusic", {upload("ov", "Mara Vell - Night Drive (Official Video)", 300,
+                                           {"Mara Vell"})})}},
+       {},
+       {},
+       "ytmusic",
+       "ov"},
+      {"an official video 60 s longer than a 100-second track",
+       {"Interlude", kMara, 100},
+       {{"Mara Vell - Interlude",
+         answer("ytmusic",
+                {upload("ov", "Mara Vell - Interlude (Official Video)", 160, {"Mara Vell"})})}},
+       {{"Mara Vell - Interlude",
+         answer("youtube",
+                {upload("ov", "Mara Vell - Interlude (Official Video)", 160, {"Mara Vell"})})}},
+       {},
+       "no_match",
+       ""},
+      {"a band whose name holds a variant word",
+       {"Night Drive", {{"The Cover Club", "ccId"}}, 240},
+       {{"The Cover Club - Night Drive",
+         answer("ytmusic",
+                {upload("ccc", "The Cover Club - Night Drive", 242, {"The Cover Club"})})}},
+       {},
+       {},
+       "ytmusic",
+       "ccc"},
+      {"a CJK title found by its second query",
+       {"夜明けの街", kMara, 215},
+       {},
+       {{"Mara Vell - 夜明けの街", answer("youtube", {upload("oth", "真昼の月", 215)})},
+        {"夜明けの街", answer("youtube", {upload("oth", "真昼の月", 215),
+                                          upload("jp", "夜明けの街 / Mara Vell", 214)})}},
+       {},
+       "youtube",
+       "jp"},
+      {"a Japanese artist known to Spotify under a Latin name",
+       {"夜明けの街", {{"Hoshino Ren", "hoshinoId"}}, 215},
+       {{"Hoshino Ren - 夜明けの街",
+         answer("ytmusic", {upload("hr", "夜明けの街", 216, {"星野蓮"}),
+                            upload("cv", "夜明けの街 (歌ってみた)", 215, {"Utaite"})})}},
+       {},
+       {{"星野蓮", "hoshinoId"}},
+       "ytmusic+identity",
+       "hr"},
+      {"the same artist without a Spotify id",
+       {"夜明けの街", {{"Hoshino Ren", ""}}, 215},
+       {{"Hoshino Ren - 夜明けの街",
+         answer("ytmusic", {upload("hr", "夜明けの街", 216, {"星野蓮"})})}},
+       {},
+       {{"星野蓮", "hoshinoId"}},
+       "no_match",
+       ""},
+      {"one upload of the right length names the artist",
+       {"Night Drive", kMara, 240},
+       {},
+       {{kQuery, answer("youtube", {upload("jp", "Mara Vell「夜の運転」", 241),
+                                    upload("oth", "夜の運転", 240)})}},
+       {},
+       "artist+duration",
+       "jp"},
+      {"the upload of the right length names the artist's native name",
+       {"Night Drive", {{"Hoshino Ren", "hoshinoId"}}, 200},
+       {},
+       {{"Hoshino Ren - Night Drive",
+         answer("youtube", {upload("far", "別の歌手「夜の運転」", 230),
+                            upload("hr", "星野蓮「夜の運転」", 201)})}},
+       {{"星野蓮", "hoshinoId"}},
+       "artist identity+duration",
+       "hr"},
+      {"two uploads of the right length are ambiguous",
+       {"Night Drive", kMara, 240},
+       {},
+       {{kQuery, answer("youtube", {upload("a", "Mara Vell「夜明け」", 240),
+                                    upload("b", "Mara Vell「真昼」", 241)})}},
+       {{"夜明け", "maraVellId"}},
+       "no_match",
+       ""},
+  };
+  AppLoop loop;
+  for (const auto& row : cases) {
+    FakeServices fake{.music = row.music, .video = row.video, .spotifyIds = row.spotifyIds};
+    SourceMatch match = loop.run(findSource(trackOf(row.track), {}, fake.services()));
+    EXPECT_EQ(match.ok ? match.matchedBy : match.failureClass, row.by) << row.name;
+    if (match.ok) {
+      EXPECT_EQ(match.url, "https://www.youtube.com/watch?v=" + std::string(row.url)) << row.name;
+      EXPECT_EQ(match.candidate->url, match.url) << row.name;
+    } else {
+      EXPECT_EQ(match.message, "No matching recording was found.") << row.name;
+    }
+    bool identityAsked = std::any_of(fake.log.begin(), fake.log.end(),
+                                     [](const auto& s) { return s.starts_with("spotify:"); });
+    if (row.track.artists.front().id.empty()) EXPECT_FALSE(identityAsked) << row.name;
+  }
+}
+
+TEST(FindSource, SearchesInLadderOrderAndStopsAtTheFirstChoice) {
+  AppLoop loop;
+  FakeServices fake;
+  fake.video["Hoshino Ren - 夜明けの街"] =
+      answer("youtube", {upload("x", "夜明けの街 (ライブ)", 300)});
+  fake.spotifyIds = {{"星野蓮", "hoshinoId"}};
+  fake.music["Hoshino Ren - 夜明けの街"] =
+      answer("ytmusic", {upload("a", "夜明けの街", 215, {"星野蓮", "  ", "7人"}),
+                         upload("b", "夜明けの街 真昼ノ月", 214, {"Utaite"})});
+  SourceMatch match = loop.run(findSource(
+      trackOf({"夜明けの街", {{"Hoshino Ren", "hoshinoId"}}, 215}), {}, fake.services()));
+  EXPECT_EQ(match.matchedBy, "ytmusic+identity");
+  // Aliases: uploader names and native-script runs not in the title; short,
+  // blank and digit-led names are dropped; all checked with a limit of 5.
+  Names spotify(fake.log.begin() + 1, fake.log.end());
+  std::sort(spotify.begin(), spotify.end());
+  EXPECT_EQ(fake.log.front(), "ytmusic:Hoshino Ren - 夜明けの街");
+  EXPECT_EQ(spotify, (Names{"spotify:Utaite|5", "spotify:星野蓮|5", "spotify:真昼ノ月|5"}));
+}
+
+TEST(FindSource, FailureListIsSortedByDistanceAndCutToFifteen) {
+  AppLoop loop;
+  FakeServices fake;
+  Candidates music, video;
+  for (int i = 0; i < 10; ++i)
+    music.push_back(upload("m" + std::to_string(i), "Other", 100 + i * 10));
+  music.push_back(upload("stream", "Other", std::nullopt));
+  for (int i = 0; i < 10; ++i)
+    video.push_back(upload("v" + std::to_string(i), "Other", 105 + i * 10));
+  // YouTube Music and YouTube may both list one address; only the YouTube
+  // list drops its own repeats.
+  video.push_back(upload("m5", "Other", 150));
+  video.push_back(upload("v4", "Other", 145));
+  fake.music[kQuery] = answer("ytmusic", music);
+  fake.video[kQuery] = answer("youtube", video);
+  SourceMatch match =
+      loop.run(findSource(trackOf({"Night Drive", kMara, 150}), {}, fake.services()));
+  ASSERT_FALSE(match.ok);
+  EXPECT_EQ(match.failureClass, "no_match");
+  Names ids;
+  for (const auto& candidate : match.candidates) ids.push_back(candidate.url.substr(32));
+  EXPECT_EQ(ids, (Names{"m5", "m5", "v4", "v5", "m4", "m6", "v3", "v6", "m3", "m7", "v2", "v7",
+                        "m2", "m8", "v1"}));
+
+  // Without a duration the candidates with one come first, shortest first.
+  FakeServices noLength;
+  noLength.music[kQuery] =
+      answer("ytmusic", {upload("stream", "Other", std::nullopt), upload("long", "Other", 300),
+                         upload("short", "Other", 90)});
+  match = loop.run(findSource(trackOf({"Night Drive", kMara, 0}), {}, noLength.services()));
+  ASSERT_EQ(match.candidates.size(), 3u);
+  EXPECT_EQ(match.candidates[0].url.substr(32), "short");
+  EXPECT_EQ(match.candidates[2].url.substr(32), "stream");
+}
+
+TEST(FindSource, FailedSearchesAreSkippedUntilNoneAnswered) {
+  AppLoop loop;
+  const catalogue::Track track = trackOf({"Night Drive", kMara, 240});
+  FakeServices musicDown;
+  musicDown.failing = {{"ytmusic:" + kQuery, "HTTP 503 for music.youtube.com"}};
+  musicDown.video[kQuery] = answer("youtube", {upload("ok", "Mara Vell - Night Drive", 240)});
+  EXPECT_EQ(loop.run(findSource(track, {}, musicDown.services())).matchedBy, "youtube");
+  musicDown.video.clear();
+  EXPECT_EQ(loop.run(findSource(track, {}, musicDown.services())).failureClass, "no_match");
+
+  // Every search fails: the last error's message is shown.
+  FakeServices allDown;
+  allDown.failing = {{"ytmusic:Mara Vell - 夜明け", "The request timed out."},
+                     {"youtube:Mara Vell - 夜明け", "HTTP 503 for www.youtube.com"},
+                     {"youtube:夜明け", "HTTP 429 for www.youtube.com"}};
+  SourceMatch match = loop.run(findSource(trackOf({"夜明け", kMara, 240}), {}, allDown.services()));
+  EXPECT_EQ(allDown.log,
+            (Names{"ytmusic:Mara Vell - 夜明け", "youtube:Mara Vell - 夜明け", "youtube:夜明け"}));
+  EXPECT_FALSE(match.ok);
+  EXPECT_EQ(match.failureClass, "search_failed");
+  EXPECT_EQ(match.message, "Could not search YouTube: HTTP 429 for www.youtube.com");
+  EXPECT_TRUE(match.candidates.empty());
+
+  FakeServices silent;
+  silent.failing = {{"ytmusic:" + kQuery, ""}, {"youtube:" + kQuery, ""}};
+  EXPECT_EQ(loop.run(findSource(track, {}, silent.services())).message,
+            "Could not search YouTube: no answer");
+
+  // A failing identity check is a no, never an error.
+  FakeServices identityDown;
+  identityDown.failing = {{"spotify:星野蓮", "HTTP 500 for api-partner.spotify.com"}};
+  identityDown.music["Hoshino Ren - 夜明けの街"] =
+      answer("ytmusic", {upload("hr", "夜明けの街", 216, {"星野蓮"})});
+  match = loop.run(findSource(trackOf({"夜明けの街", {{"Hoshino Ren", "hoshinoId"}}, 215}), {},
+                              identityDown.services()));
+  EXPECT_EQ(match.failureClass, "no_match");
+}
+
+TEST(FindSource, CancellingDuringTheYouTubeSearchEndsTheRun) {
+  testing::FixtureServer server;
+  testing::RoutedHosts routed({"music.youtube.com", "www.youtube.com"}, server);
+  AppLoop loop;
+  CancelSource cancel;
+  server.on("POST", "/youtubei/v1/search", testing::FixtureResponse::json("{}"));
+  // The YouTube answer is slow; the user cancels while it is on its way.
+  server.handle("POST", "/youtubei/v1/search", [&](const testing::FixtureRequest& request) {
+    if (request.header("origin") == "https://www.youtube.com") {
+      asio::post(loop.executor(), [&] { cancel.cancel(); });
+      auto slow = testing::FixtureResponse::json("{}");
+      slow.delayMs = 500;
+      return slow;
+    }
+    return testing::FixtureResponse::json("{}");
+  });
+  FakeServices fake;
+  FinderServices services = FinderServices::live();
+  services.spotify = fake.services().spotify;
+  EXPECT_THROW(loop.run(findSource(trackOf({"夜明けの街", {{"Hoshino Ren", "hoshinoId"}}, 215}),
+                                   cancel.token(), services)),
+               Cancelled);
+  // The title-only query and the length-based steps never ran.
+  EXPECT_EQ(server.count("POST", "/youtubei/v1/search"), 2u);
+  EXPECT_TRUE(fake.log.empty());
+}
+
+}  // namespace
+}  // namespace sondrel::finder
