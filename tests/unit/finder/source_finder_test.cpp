@@ -102,6 +102,20 @@ struct Case {
   const char* url;  // video id of the choice; "" on failure
 };
 
+TEST(TermsOf, TakesNamedArtistsTheirIdsAndRoundedSeconds) {
+  catalogue::Track track{.title = "Night Drive",
+                         .artists = {{"Mara Vell", "maraVellId"}, {"", "blankId"}, {"K/Z", ""}},
+                         .durationMs = 240500};
+  TrackTerms terms = termsOf(track);
+  EXPECT_EQ(terms.artists, (Names{"Mara Vell", "K/Z"}));
+  EXPECT_EQ(terms.artistIds, (ArtistIds{"maraVellId", "blankId"}));
+  EXPECT_EQ(terms.duration, 241);
+  track.durationMs = 240499;
+  EXPECT_EQ(termsOf(track).duration, 240);
+  track.durationMs.reset();
+  EXPECT_EQ(termsOf(track).duration, 0);
+}
+
 TEST(FindSource, ChoosesLikeAPersonWould) {
   const std::vector<Case> cases = {
       {"a cover by another channel ranks first",
