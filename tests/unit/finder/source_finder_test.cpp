@@ -23,19 +23,19 @@ struct Artist {
   std::string id;  // empty: no Spotify id
 };
 
-struct TrackSpec {
+struct TrackRow {
   std::string title;
   std::vector<Artist> artists;
   std::int64_t seconds;
 };
 
-catalogue::Track trackOf(const TrackSpec& spec) {
-  catalogue::Track track{.id = "t1", .title = spec.title};
-  for (const auto& artist : spec.artists) {
+catalogue::Track trackOf(const TrackRow& row) {
+  catalogue::Track track{.id = "t1", .title = row.title};
+  for (const auto& artist : row.artists) {
     track.artists.push_back(
         {artist.name, artist.id.empty() ? std::nullopt : std::optional<std::string>(artist.id)});
   }
-  if (spec.seconds) track.durationMs = spec.seconds * 1000;
+  if (row.seconds) track.durationMs = row.seconds * 1000;
   return track;
 }
 
@@ -94,7 +94,7 @@ const std::string kQuery = "Mara Vell - Night Drive";
 
 struct Case {
   const char* name;
-  TrackSpec track;
+  TrackRow track;
   std::map<std::string, Candidates> music;
   std::map<std::string, Candidates> video;
   std::map<std::string, std::string> spotifyIds;
