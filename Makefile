@@ -10,9 +10,11 @@ build:
 
 test: setup build
 	ctest --preset default
+	cd page && npm test
+	cd page && SONDREL_BIN_DIR=$(CURDIR)/build/bin npm run e2e
 
 run: build
-	build/bin/sondrel-cli --help
+	build/bin/sondrel
 
 clean:
 	rm -rf build

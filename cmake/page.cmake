@@ -1,0 +1,27 @@
+# The page: Vite builds page/ into the build folder, then every file is
+# Brotli-compressed into a generated table that the executables link.
+find_program(NPM npm REQUIRED)
+file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/page/src/* ${CMAKE_SOURCE_DIR}/page/public/*)
+set(page_dist ${CMAKE_BINARY_DIR}/page-dist)
+add_custom_command(OUTPUT ${page_dist}/index.html
+  COMMAND ${CMAKE_COMMAND} -E env SONDREL_PAGE_OUT=${page_dist} ${NPM} run --silent build
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/page
+  DEPENDS ${page_sources}
+    ${CMAKE_SOURCE_DIR}/page/index.html ${CMAKE_SOURCE_DIR}/page/package.json
+    ${CMAKE_SOURCE_DIR}/page/vite.config.ts ${CMAKE_SOURCE_DIR}/page/tsconfig.json
+  COMMENT "Building the page"
+  VERBATIM)
+
+add_executable(embed_page_assets ${CMAKE_SOURCE_DIR}/src/host/server/embed/embed_page_assets.cpp)
+target_link_libraries(embed_page_assets PRIVATE PkgConfig::BROTLI)
+set_target_properties(embed_page_assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+set(page_table ${CMAKE_BINARY_DIR}/generated/page_assets_table.cpp)
+add_custom_command(OUTPUT ${page_table}
+  COMMAND embed_page_assets ${page_dist} ${page_table}
+  DEPENDS embed_page_assets ${page_dist}/index.html
+  COMMENT "Embedding the page"
+  VERBATIM)
+add_library(sondrel_page_assets STATIC ${page_table})
+target_link_libraries(sondrel_page_assets PUBLIC sondrel_server)

@@ -1,0 +1,64 @@
+#pragma once
+// The commands the page may call over the bridge: a name, a JSON object of
+// arguments, a JSON answer. Handlers run on the app thread. A failure answers
+// {error, code?}: the message the user sees, and a code where the page
+// branches on the kind of failure.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/runtime/json.h"
+#include "core/runtime/task.h"
+
+namespace sondrel::app {
+
+// A failure with an optional code for the page to branch on.
+class CommandError : public std::runtime_error {
+ public:
+  explicit CommandError(const std::string& message, Json code = nullptr)
+      : std::runtime_error(message), code_(std::move(code)) {}
+  const Json& code() const { return code_; }
+
+ private:
+  Json code_;
+};
+
+struct CommandAnswer {
+  bool ok = true;
+  Json body;  // the value, or {error, code?}
+};
+
+class CommandTable {
+ public:
+  using Handler = std::function<Task<Json>(Json args)>;
+  // Answers the code a failure carries, or null when it is not its kind.
+  using ErrorCoder = std::function<Json(const std::exception&)>;
+
+  // Replaces any handler of the same name.
+  void add(const std::string& name, Handler handler);
+  void addErrorCoder(ErrorCoder coder);
+  bool has(const std::string& name) const { return handlers_.count(name) != 0; }
+  std::vector<std::string> names() const;
+
+  // Runs the command; never throws. Must be awaited on the app thread, and
+  // the table must not change while calls run.
+  Task<CommandAnswer> call(std::string name, Json args) const;
+
+ private:
+  Json codeOf(const std::exception& error) const;
+
+  std::map<std::string, Handler> handlers_;
+  std::vector<ErrorCoder> coders_;
+};
+
+// Argument readers: a missing or mistyped argument fails the call before the
+// command runs, naming the argument.
+std::string textArg(const Json& args, const std::string& name);
+std::optional<std::string> optionalTextArg(const Json& args, const std::string& name);
+bool boolArg(const Json& args, const std::string& name);
+
+}  // namespace sondrel::app

@@ -1,0 +1,40 @@
+#include "core/app/media_tokens.h"
+
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace sondrel::app {
+
+std::string randomHex(std::size_t bytes) {
+  std::vector<unsigned char> raw(bytes);
+  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+    throw std::runtime_error("no random source");
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : raw) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::string MediaTokens::tokenFor(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto found = byPath_.find(path);
+  if (found != byPath_.end()) return found->second;
+  auto token = randomHex(16);
+  byPath_[path] = token;
+  byToken_[token] = path;
+  return token;
+}
+
+std::optional<std::string> MediaTokens::pathOf(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  auto found = byToken_.find(token);
+  if (found == byToken_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace sondrel::app

@@ -1,0 +1,136 @@
+#include "host/server/bridge_server.h"
+
+#include <httplib.h>
+
+#include <asio/co_spawn.hpp>
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include "host/server/event_stream.h"
+#include "host/server/request_guard.h"
+
+namespace sondrel::server {
+
+namespace {
+constexpr auto kSecretPrefix = R"(/[^/]+)";
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+// Serves the file in pieces so that a Range request reads only its part.
+void serveFile(const std::string& path, httplib::Response& res) {
+  auto file = std::make_shared<std::ifstream>(path, std::ios::binary | std::ios::ate);
+  if (!*file) return sendJson(res, 404, Json{{"error", "file not found"}});
+  auto size = static_cast<std::size_t>(file->tellg());
+  res.set_header("Accept-Ranges", "bytes");
+  res.set_content_provider(size, contentTypeFor(path),
+                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             char buffer[65536];
+                             file->clear();
+                             file->seekg(static_cast<std::streamoff>(offset));
+                             while (length > 0) {
+                               auto want = std::min(length, sizeof buffer);
+                               file->read(buffer, static_cast<std::streamsize>(want));
+                               auto got = static_cast<std::size_t>(file->gcount());
+                               if (got == 0 || !sink.write(buffer, got)) return false;
+                               length -= got;
+                             }
+                             return true;
+                           });
+}
+}  // namespace
+
+BridgeServer::BridgeServer(app::AppService& app, AppLoop& loop, BridgeOptions options)
+    : app_(app),
+      loop_(loop),
+      options_(options),
+      secret_(app::randomHex(24)),
+      server_(std::make_unique<httplib::Server>()) {
+  int threads = options_.threads;
+  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  routes();
+  if (options_.preferredPort && server_->bind_to_port("127.0.0.1", options_.preferredPort))
+    port_ = options_.preferredPort;
+  else
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("cannot listen on the loopback address");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+BridgeServer::~BridgeServer() {
+  stop();
+}
+
+void BridgeServer::stop() {
+  if (stopping_.exchange(true)) return;
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string BridgeServer::url() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + secret_ + "/";
+}
+
+app::CommandAnswer BridgeServer::callOnAppLoop(std::string name, Json args) {
+  auto promise = std::make_shared<std::promise<app::CommandAnswer>>();
+  auto answer = promise->get_future();
+  asio::co_spawn(loop_.executor(), app_.commands().call(std::move(name), std::move(args)),
+                 [promise](std::exception_ptr error, app::CommandAnswer value) {
+                   if (error) value = {false, Json{{"error", "background task failed"}}};
+                   promise->set_value(std::move(value));
+                 });
+  // A stopping app no longer runs commands; let the thread go.
+  while (answer.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout)
+    if (stopping_) return {false, Json{{"error", "Sondrel is closing"}}};
+  return answer.get();
+}
+
+void BridgeServer::routes() {
+  auto& s = *server_;
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Content-Security-Policy", kContentSecurityPolicy);
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    GuardedRequest guarded{req.path, req.get_header_value("Host"), std::nullopt};
+    if (req.has_header("Origin")) guarded.origin = req.get_header_value("Origin");
+    if (allowedRequest(guarded, port_, secret_)) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.set_content("forbidden", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  s.Post(std::string(kSecretPrefix) + R"(/ipc/([a-z0-9_]+))",
+         [this](const httplib::Request& req, httplib::Response& res) {
+           Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+           if (args.is_discarded()) return sendJson(res, 400, Json{{"error", "invalid JSON"}});
+           auto answer = callOnAppLoop(req.matches[1], std::move(args));
+           sendJson(res, answer.ok ? 200 : 400, answer.body);
+         });
+
+  s.Get(std::string(kSecretPrefix) + "/events",
+        [this](const httplib::Request& req, httplib::Response& res) {
+          streamEvents(app_.events(), stopping_, req.get_header_value("Last-Event-ID"), res);
+        });
+
+  s.Get(std::string(kSecretPrefix) + R"(/media/([0-9a-f]+))",
+        [this](const httplib::Request& req, httplib::Response& res) {
+          auto path = app_.media().pathOf(req.matches[1]);
+          if (!path) return sendJson(res, 404, Json{{"error", "unknown media"}});
+          serveFile(*path, res);
+        });
+
+  s.Get(std::string(kSecretPrefix) + "/.*",
+        [this](const httplib::Request& req, httplib::Response& res) {
+          auto path = pathAfterSecret(req.path);
+          if (path == "/") path = "/index.html";
+          auto file = pageFile(options_.assets, path);
+          if (!file) return sendJson(res, 404, Json{{"error", "not found"}});
+          res.set_header("Cache-Control", "no-cache");
+          res.set_content(std::move(*file), contentTypeFor(path));
+        });
+}
+
+}  // namespace sondrel::server

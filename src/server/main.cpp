@@ -1,0 +1,35 @@
+// sondrel-server: the core and the bridge without a window, for development
+// in any browser and for end-to-end tests. Prints the page's address, secret
+// included, on one line and serves until interrupted.
+
+#include <asio/signal_set.hpp>
+#include <csignal>
+#include <iostream>
+
+#include "core/app/app_service.h"
+#include "core/runtime/endpoints.h"
+#include "host/server/bridge_server.h"
+#include "host/system_host.h"
+
+int main() {
+  using namespace sondrel;
+  try {
+    AppLoop loop;
+    SystemHost host;
+    Endpoints::global().loadFrom(loop.run(host.dirs()).data);
+    app::AppService app(host, nullptr);
+    server::BridgeServer bridge(app, loop, {.assets = server::embeddedPageAssets()});
+    std::cout << bridge.url() << std::endl;
+
+    asio::signal_set signals(loop.context(), SIGINT, SIGTERM);
+    signals.async_wait([&](const asio::error_code&, int) {
+      bridge.stop();
+      loop.stop();
+    });
+    loop.runForever();
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "error while running Sondrel: " << error.what() << "\n";
+    return 1;
+  }
+}

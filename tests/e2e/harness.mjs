@@ -1,0 +1,103 @@
+// What every end-to-end test starts from: sondrel-server on a fresh data
+// folder whose endpoints.json sends Spotify to a loopback fixture server, and
+// Debian's Chromium driven by playwright-core (no browser download).
+
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, "..", "..");
+const require = createRequire(join(root, "page", "package.json"));
+const { chromium } = require("playwright-core");
+
+export const binDir = process.env.SONDREL_BIN_DIR ?? join(root, "build", "bin");
+
+const spotifyFixtures = join(root, "tests", "fixtures", "spotify");
+const fixtureJson = (name) => JSON.parse(readFileSync(join(spotifyFixtures, name), "utf8"));
+
+function embedHtml(document) {
+  return (
+    '<!DOCTYPE html><html><body><script id="__NEXT_DATA__" type="application/json">' +
+    JSON.stringify(document) +
+    "</script></body></html>"
+  );
+}
+
+// Spotify's embed pages and persisted queries, answered from the fixtures.
+export async function startSpotifyFixture({ embeds = {}, queries = {} } = {}) {
+  const server = createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    const embed = embeds[url.pathname];
+    if (embed) {
+      response.writeHead(200, { "content-type": "text/html" });
+      return response.end(embedHtml(fixtureJson(embed)));
+    }
+    if (url.pathname === "/pathfinder/v1/query") {
+      const answer = queries[url.searchParams.get("operationName")];
+      if (answer) {
+        response.writeHead(200, { "content-type": "application/json" });
+        return response.end(JSON.stringify(fixtureJson(answer)));
+      }
+    }
+    response.writeHead(404, { "content-type": "text/plain" });
+    response.end("no fixture");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return { base, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// Starts sondrel-server; `hosts` maps outside host names to fixture bases.
+export async function startApp({ hosts = {} } = {}) {
+  const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
+  writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
+  const child = spawn(join(binDir, "sondrel-server"), [], {
+    env: { ...process.env, SONDREL_DATA_DIR: data, SONDREL_DOWNLOAD_DIR: join(data, "Music") },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise((resolve, reject) => {
+    let seen = "";
+    child.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const line = seen.split("\n");
+      if (line.length > 1) resolve(line[0].trim());
+    });
+    child.once("exit", (code) => reject(new Error(`sondrel-server ended with ${code}`)));
+  });
+  const stop = async () => {
+    if (child.exitCode === null) {
+      const ended = new Promise((resolve) => child.once("exit", resolve));
+      child.kill("SIGTERM");
+      await ended;
+    }
+    rmSync(data, { recursive: true, force: true });
+  };
+  return { url, data, stop };
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), "sondrel-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const close = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { context, close };
+}

@@ -1,0 +1,235 @@
+#include "host/server/bridge_server.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "host/server/request_guard.h"
+#include "host/system_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace sondrel::server {
+namespace {
+
+using testing::TempFolder;
+
+struct OwnedAsset {
+  std::string path;
+  std::vector<unsigned char> bytes;
+};
+
+OwnedAsset compressed(std::string path, const std::string& text) {
+  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 64);
+  size_t size = out.size();
+  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+                        reinterpret_cast<const uint8_t*>(text.data()), &size, out.data());
+  out.resize(size);
+  return {std::move(path), std::move(out)};
+}
+
+const std::string kIndex = "<!doctype html><title>Sondrel</title>";
+const std::string kScript = "console.log('page')";
+
+// The bridge over a real host, with the app loop on its own thread.
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    owned = {compressed("/index.html", kIndex), compressed("/assets/main-1a2b.js", kScript)};
+    for (const auto& asset : owned)
+      table.push_back({asset.path.c_str(), asset.bytes.data(), asset.bytes.size()});
+    app.commands().add("where", [this](Json) -> Task<Json> { co_return loop.onAppThread(); });
+    bridge =
+        std::make_unique<BridgeServer>(app, loop, BridgeOptions{.assets = table, .threads = 8});
+    loopThread = std::thread([this] { loop.runForever(); });
+  }
+  ~BridgeTest() override {
+    bridge->stop();
+    loop.stop();
+    loopThread.join();
+  }
+
+  std::string prefix() const { return "/" + bridge->secret(); }
+  std::string hostHeader() const { return "127.0.0.1:" + std::to_string(bridge->port()); }
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", bridge->port());
+    c.set_read_timeout(5, 0);
+    return c;
+  }
+  Json post(const std::string& command, const std::string& body, int* status = nullptr) {
+    auto res = client().Post(prefix() + "/ipc/" + command, body, "application/json");
+    if (!res) return "no answer";
+    if (status) *status = res->status;
+    return Json::parse(res->body, nullptr, false);
+  }
+
+  TempFolder data;
+  AppLoop loop;
+  SystemHost system;
+  app::AppService app{system, nullptr};
+  std::vector<OwnedAsset> owned;
+  std::vector<PageAsset> table;
+  std::unique_ptr<BridgeServer> bridge;
+  std::thread loopThread;
+};
+
+TEST_F(BridgeTest, RefusesRequestsWithoutTheSecretOrFromForeignHostsAndOrigins) {
+  const std::string ok = prefix() + "/";
+  const std::string otherPort = "127.0.0.1:" + std::to_string(bridge->port() + 1);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string host;
+    std::optional<std::string> origin;
+    int status;
+  } cases[] = {
+      {"the page", ok, hostHeader(), std::nullopt, 200},
+      {"same origin", ok, hostHeader(), "http://" + hostHeader(), 200},
+      {"localhost name", ok, "localhost:" + std::to_string(bridge->port()), std::nullopt, 200},
+      {"no secret", "/", hostHeader(), std::nullopt, 403},
+      {"no secret, a file", "/index.html", hostHeader(), std::nullopt, 403},
+      {"no secret, a command", "/ipc/dirs", hostHeader(), std::nullopt, 403},
+      {"secret without slash", prefix(), hostHeader(), std::nullopt, 403},
+      {"wrong secret", "/" + std::string(bridge->secret().size(), 'a') + "/", hostHeader(),
+       std::nullopt, 403},
+      {"secret prefix only", prefix().substr(0, 10) + "/", hostHeader(), std::nullopt, 403},
+      {"foreign host", ok, "evil.example", std::nullopt, 403},
+      {"foreign host with our port", ok, "evil.example:" + std::to_string(bridge->port()),
+       std::nullopt, 403},
+      {"loopback, other port", ok, otherPort, std::nullopt, 403},
+      {"foreign origin", ok, hostHeader(), "http://evil.example", 403},
+      {"opaque origin", ok, hostHeader(), "null", 403},
+      {"https origin", ok, hostHeader(), "https://" + hostHeader(), 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    httplib::Headers headers{{"Host", c.host}};
+    if (c.origin) headers.emplace("Origin", *c.origin);
+    auto get = client().Get(c.path, headers);
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, c.status);
+    EXPECT_EQ(get->get_header_value("Content-Security-Policy"), kContentSecurityPolicy);
+    if (c.status == 403) {
+      auto command = client().Post(c.path + "ipc/dirs", headers, "{}", "application/json");
+      ASSERT_TRUE(command);
+      EXPECT_EQ(command->status, 403);
+    }
+  }
+}
+
+TEST_F(BridgeTest, ServesThePageFilesDecompressed) {
+  auto root = client().Get(prefix() + "/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->body, kIndex);
+  EXPECT_EQ(root->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(root->get_header_value("Content-Security-Policy").find("connect-src 'self'"),
+            std::string::npos);
+
+  auto script = client().Get(prefix() + "/assets/main-1a2b.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->body, kScript);
+  EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+
+  EXPECT_EQ(client().Get(prefix() + "/assets/other.js")->status, 404);
+}
+
+TEST_F(BridgeTest, RunsCommandsOnTheAppThreadAndAnswersFailuresAsErrors) {
+  int status = 0;
+  EXPECT_EQ(post("where", "{}", &status), true);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(post("app_version", "", &status), "0.2.1");
+
+  EXPECT_EQ(post("open_url", R"({"url":"https://example.com"})", &status),
+            (Json{{"error", "open_url needs the desktop app"}}));
+  EXPECT_EQ(status, 400);
+  EXPECT_EQ(post("dirs", "{not json", &status), (Json{{"error", "invalid JSON"}}));
+  EXPECT_EQ(status, 400);
+  EXPECT_EQ(post("nothing_here", "{}", &status), (Json{{"error", "unknown command nothing_here"}}));
+  EXPECT_EQ(client().Get(prefix() + "/ipc/dirs")->status, 404);  // commands are POST only
+}
+
+// Reads the event stream until `enough` says stop.
+std::string readEvents(int port, const std::string& path, httplib::Headers headers,
+                       const std::function<bool(const std::string&)>& enough) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(5, 0);
+  std::string seen;
+  c.Get(path, headers, [&](const char* data, size_t size) {
+    seen.append(data, size);
+    return !enough(seen);
+  });
+  return seen;
+}
+
+TEST_F(BridgeTest, StreamsEventsAndResumesAfterTheLastSeenOne) {
+  for (int v = 1; v <= 3; ++v) app.events().publish("settings", Json{{"version", v}});
+  auto resumed =
+      readEvents(bridge->port(), prefix() + "/events", {{"Last-Event-ID", "1"}},
+                 [](const std::string& s) { return s.find("id: 3") != std::string::npos; });
+  EXPECT_EQ(resumed,
+            "retry: 1000\n\n"
+            "id: 2\nevent: settings\ndata: {\"version\":2}\n\n"
+            "id: 3\nevent: settings\ndata: {\"version\":3}\n\n");
+
+  // A fresh stream starts from now on.
+  std::thread later([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    app.events().publish("notice", Json{{"message", "hi"}});
+  });
+  auto fresh = readEvents(bridge->port(), prefix() + "/events", {},
+                          [](const std::string& s) { return s.find("hi") != std::string::npos; });
+  later.join();
+  EXPECT_EQ(fresh, "retry: 1000\n\nid: 4\nevent: notice\ndata: {\"message\":\"hi\"}\n\n");
+}
+
+TEST_F(BridgeTest, OpenEventStreamsDoNotStarveCommands) {
+  std::vector<std::thread> streams;
+  std::atomic<bool> done{false};
+  for (int i = 0; i < 6; ++i)
+    streams.emplace_back([this, &done] {
+      readEvents(bridge->port(), prefix() + "/events", {},
+                 [&](const std::string&) { return done.load(); });
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(post("app_version", "{}"), "0.2.1");
+  done = true;
+  app.events().publish("notice", Json{{"message", "bye"}});
+  for (auto& s : streams) s.join();
+}
+
+TEST_F(BridgeTest, ServesOnlyHandedOutMediaWithRanges) {
+  std::string audio;
+  for (int i = 0; i < 5000; ++i) audio += static_cast<char>(i % 251);
+  testing::writeWholeFile(data / "song.mp3", audio);
+  testing::writeWholeFile(data / "secret.txt", "not for the page");
+  auto token = app.media().tokenFor(data / "song.mp3");
+  EXPECT_EQ(app.media().tokenFor(data / "song.mp3"), token);
+
+  auto ranged = client().Get(prefix() + "/media/" + token, {{"Range", "bytes=100-199"}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 206);
+  EXPECT_EQ(ranged->body, audio.substr(100, 100));
+  EXPECT_EQ(ranged->get_header_value("Content-Range"), "bytes 100-199/5000");
+  EXPECT_EQ(ranged->get_header_value("Content-Type"), "audio/mpeg");
+
+  auto tail = client().Get(prefix() + "/media/" + token, {{"Range", "bytes=4990-"}});
+  EXPECT_EQ(tail->status, 206);
+  EXPECT_EQ(tail->body, audio.substr(4990));
+
+  auto whole = client().Get(prefix() + "/media/" + token);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, audio);
+
+  for (std::string path :
+       {"/media/" + std::string(32, '0'), "/media/" + token + "x",
+        std::string("/media/../secret.txt"), "/media/" + token + "/../../secret.txt"}) {
+    auto res = client().Get(prefix() + path);
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->status == 404 || res->status == 400) << path << " " << res->status;
+    EXPECT_EQ(res->body.find("not for the page"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace sondrel::server
