@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@ using namespace sondrel;
 
 struct Measure {
   double seconds = 0;
+  double cpu = 0;  // user + system seconds, steadier than wall time on a busy machine
   long peakKb = 0;
   bool ok = false;
 };
@@ -44,6 +44,8 @@ Measure inChild(F body) {
   wait4(pid, &status, 0, &usage);
   Measure m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  m.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.peakKb = usage.ru_maxrss;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
@@ -81,16 +83,12 @@ Measure ours(const std::string& source, const std::string& dest, const std::stri
   });
 }
 
-// Best wall time and highest peak over the runs.
-Measure best(int runs, const std::function<Measure()>& once) {
-  Measure out{1e9, 0, true};
-  for (int i = 0; i < runs; ++i) {
-    Measure m = once();
-    out.ok = out.ok && m.ok;
-    out.seconds = std::min(out.seconds, m.seconds);
-    out.peakKb = std::max(out.peakKb, m.peakKb);
-  }
-  return out;
+// Keeps the best wall and CPU time and the highest peak over the runs.
+void keepBest(Measure& best, const Measure& run) {
+  best.ok = best.ok && run.ok;
+  best.seconds = std::min(best.seconds, run.seconds);
+  best.cpu = std::min(best.cpu, run.cpu);
+  best.peakKb = std::max(best.peakKb, run.peakKb);
 }
 
 }  // namespace
@@ -126,25 +124,30 @@ int main(int argc, char** argv) {
 
   std::printf("source: 240 s, 44100 Hz stereo AAC 160 kbit/s; LAME quality %d; best of %d runs\n",
               media::kLameQuality, runs);
-  std::printf("%-18s %10s %10s %7s %12s %12s %7s\n", "case", "ours s", "ffmpeg s", "ratio",
-              "ours MB", "ffmpeg MB", "ratio");
+  std::printf("%-18s %8s %8s %6s %8s %8s %6s %8s %8s %6s\n", "case", "ours s", "ffmpeg s", "ratio",
+              "ours cpu", "ffm cpu", "ratio", "ours MB", "ffm MB", "ratio");
   bool allOk = true;
   for (const auto& c : cases) {
     std::string ourDest = folder / ("ours." + c.format);
     std::string theirDest = folder / ("ffmpeg." + c.format);
-    Measure mine = best(runs, [&] { return ours(source, ourDest, c.format); });
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source};
     args.insert(args.end(), c.ffmpegArgs.begin(), c.ffmpegArgs.end());
     args.push_back(theirDest);
-    Measure theirs = best(runs, [&] { return ffmpeg(args); });
+    // Alternating runs share whatever else the machine is doing.
+    Measure mine{1e9, 1e9, 0, true};
+    Measure theirs{1e9, 1e9, 0, true};
+    for (int i = 0; i < runs; ++i) {
+      keepBest(mine, ours(source, ourDest, c.format));
+      keepBest(theirs, ffmpeg(args));
+    }
     allOk = allOk && mine.ok && theirs.ok;
     double timeRatio = mine.seconds / theirs.seconds;
     std::printf(
-        "%-18s %10.3f %10.3f %7.2f %12.1f %12.1f %7.2f%s%s\n", c.name.c_str(), mine.seconds,
-        theirs.seconds, timeRatio, mine.peakKb / 1024.0, theirs.peakKb / 1024.0,
-        double(mine.peakKb) / theirs.peakKb,
+        "%-18s %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f %8.1f %8.1f %6.2f%s%s\n", c.name.c_str(),
+        mine.seconds, theirs.seconds, timeRatio, mine.cpu, theirs.cpu, mine.cpu / theirs.cpu,
+        mine.peakKb / 1024.0, theirs.peakKb / 1024.0, double(mine.peakKb) / theirs.peakKb,
         c.target > 0 ? (timeRatio <= c.target ? "  time target met" : "  time target MISSED") : "",
-        mine.peakKb <= theirs.peakKb ? "" : "  (RSS above ffmpeg)");
+        mine.peakKb <= theirs.peakKb ? "" : "  RSS above ffmpeg");
   }
   if (!allOk) std::cerr << "a run failed\n";
   return allOk ? 0 : 1;
