@@ -1,0 +1,172 @@
+#include "core/pipeline/lyrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "core/catalogue/json_path.h"
+#include "core/catalogue/query_string.h"
+#include "core/catalogue/service_hosts.h"
+#include "core/pipeline/naming.h"
+#include "core/runtime/http.h"
+#include "core/runtime/serial.h"
+
+#ifndef SONDREL_MAKER_ADDRESS
+#define SONDREL_MAKER_ADDRESS "https://sondrel.app"
+#endif
+
+namespace sondrel::pipeline {
+namespace {
+
+using catalogue::jsonAt;
+using catalogue::textOf;
+
+constexpr std::int64_t kLyricsTimeoutMs = 12000;
+constexpr double kSearchWindowSeconds = 2;
+
+// The service asks its clients to go easy: one request at a time, app-wide.
+Serial& lyricsChain() {
+  static Serial chain;
+  return chain;
+}
+
+std::string serviceUrl(const std::string& path,
+                       const std::vector<std::pair<std::string, std::string>>& query) {
+  return std::string("https://") + catalogue::hosts::kLyrics + path + "?" +
+         catalogue::queryString(query);
+}
+
+// The answer's JSON when the status is a success; none otherwise.
+Task<std::optional<Json>> askService(std::string url, CancelToken signal) {
+  http::RequestOptions options;
+  options.timeoutMs = kLyricsTimeoutMs;
+  options.retries = 2;
+  options.signal = signal;
+  options.headers = {{"User-Agent", lyricsUserAgent()}};
+  auto job = [&]() -> Task<http::Response> { co_return co_await http::request(url, options); };
+  http::Response response = co_await lyricsChain().run(job);
+  if (response.status < 200 || response.status > 299) co_return std::nullopt;
+  Json body = Json::parse(response.body, nullptr, false);
+  if (body.is_discarded()) co_return std::nullopt;
+  co_return body;
+}
+
+// A record's lyrics, unless it is instrumental or has no text.
+std::optional<Lyrics> lyricsOf(const Json& record) {
+  if (jsonAt(record, "instrumental").is_boolean() && jsonAt(record, "instrumental").get<bool>())
+    return std::nullopt;
+  Lyrics lyrics{textOf(jsonAt(record, "syncedLyrics")), textOf(jsonAt(record, "plainLyrics"))};
+  if (!lyrics.synced && !lyrics.plain) return std::nullopt;
+  return lyrics;
+}
+
+std::optional<Lyrics> bestSearchHit(const Json& list, std::optional<std::int64_t> duration) {
+  std::vector<Lyrics> hits;
+  for (const Json& record : catalogue::listOf(list)) {
+    auto lyrics = lyricsOf(record);
+    if (!lyrics) continue;
+    if (duration) {
+      const Json& seconds = jsonAt(record, "duration");
+      if (!seconds.is_number() ||
+          std::abs(seconds.get<double>() - static_cast<double>(*duration)) > kSearchWindowSeconds)
+        continue;
+    }
+    hits.push_back(*lyrics);
+  }
+  std::stable_partition(hits.begin(), hits.end(),
+                        [](const Lyrics& hit) { return hit.synced.has_value(); });
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+Task<std::optional<Lyrics>> lookUp(catalogue::Track track, CancelToken signal) {
+  if (track.artists.empty() || track.artists.front().name.empty() || track.title.empty())
+    co_return std::nullopt;
+  std::string artist = track.artists.front().name;
+  std::optional<std::int64_t> duration;
+  if (track.durationMs) duration = std::llround(static_cast<double>(*track.durationMs) / 1000.0);
+
+  std::vector<std::pair<std::string, std::string>> exact{{"artist_name", artist},
+                                                         {"track_name", track.title}};
+  if (track.album && !track.album->empty()) exact.emplace_back("album_name", *track.album);
+  if (duration) exact.emplace_back("duration", std::to_string(*duration));
+  if (auto record = co_await askService(serviceUrl("/api/get", exact), signal)) {
+    if (auto lyrics = lyricsOf(*record)) co_return lyrics;
+  }
+  auto list = co_await askService(
+      serviceUrl("/api/search", {{"artist_name", artist}, {"track_name", track.title}}), signal);
+  if (!list) co_return std::nullopt;
+  co_return bestSearchHit(*list, duration);
+}
+
+}  // namespace
+
+std::string lyricsUserAgent() { return std::string("Sondrel Desktop (") + SONDREL_MAKER_ADDRESS + ")"; }
+
+Task<std::optional<Lyrics>> fetchLyrics(catalogue::Track track, CancelToken signal) {
+  try {
+    co_return co_await lookUp(std::move(track), signal);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+std::string lrcText(const catalogue::Track& track, const std::string& synced) {
+  std::string text = "[ti:" + track.title + "]\n[ar:" + catalogue::joinArtistNames(track.artists) + "]";
+  if (track.album && !track.album->empty()) text += "\n[al:" + *track.album + "]";
+  auto first = synced.find_first_not_of(" \t\r\n\f\v");
+  auto last = synced.find_last_not_of(" \t\r\n\f\v");
+  std::string body = first == std::string::npos ? "" : synced.substr(first, last - first + 1);
+  return text + "\n" + body + "\n";
+}
+
+std::vector<LyricLine> parseLrc(const std::string& text) {
+  static const std::regex stamp(R"(\[(\d{1,3}):(\d{1,2})(?:[.:](\d{1,3}))?\])");
+  static const std::regex bracketed(R"(\[[^\]]*\])");
+  std::vector<LyricLine> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    start = end + 1;
+    std::string words = std::regex_replace(line, bracketed, "");
+    auto first = words.find_first_not_of(" \t\f\v");
+    auto last = words.find_last_not_of(" \t\f\v");
+    words = first == std::string::npos ? "" : words.substr(first, last - first + 1);
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), stamp);
+         it != std::sregex_iterator(); ++it) {
+      double seconds = std::stod((*it)[2].str() + "." + ((*it)[3].matched ? (*it)[3].str() : "0"));
+      lines.push_back({std::stoi((*it)[1].str()) * 60 + seconds, words});
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const LyricLine& a, const LyricLine& b) { return a.time < b.time; });
+  return lines;
+}
+
+Task<TrackLyrics> LyricsCache::lyricsFor(std::string key, std::optional<catalogue::Track> track,
+                                         std::optional<std::string> audioPath, ReadText readText) {
+  auto lookup = [track, audioPath, readText]() -> Task<TrackLyrics> {
+    if (audioPath) {
+      std::optional<std::string> text;
+      try {
+        text = co_await readText(lyricsPath(*audioPath));
+      } catch (const std::exception&) {
+      }
+      if (text && !text->empty()) co_return TrackLyrics{parseLrc(*text), std::nullopt};
+    }
+    if (track) {
+      auto found = co_await fetchLyrics(*track);
+      TrackLyrics result;
+      if (found && found->synced) result.lines = parseLrc(*found->synced);
+      if (found) result.plain = found->plain;
+      co_return result;
+    }
+    co_return TrackLyrics{};
+  };
+  co_return co_await lookups_.get(key, lookup);
+}
+
+}  // namespace sondrel::pipeline
