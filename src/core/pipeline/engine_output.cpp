@@ -51,7 +51,7 @@ std::vector<std::string> engineArguments(const std::string& url, const std::stri
           "--no-simulate"};
 }
 
-std::optional<EngineProgress> parseProgressLine(std::string_view raw) {
+std::optional<ProgressLine> parseProgressLine(std::string_view raw) {
   auto line = trim(raw);
   constexpr std::string_view marker = "SONDREL";
   if (line.substr(0, marker.size()) != marker) return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<EngineProgress> parseProgressLine(std::string_view raw) {
   auto speedEnd = std::find_if(line.begin(), line.end(), isBlank) - line.begin();
   auto speed = line.substr(0, static_cast<std::size_t>(speedEnd));
   if (speed.empty()) return std::nullopt;
-  EngineProgress progress{std::min(99.0, percent), std::nullopt};
+  ProgressLine progress{std::min(99.0, percent), std::nullopt};
   if (speed != "NA") progress.speed = std::string(speed);
   return progress;
 }

@@ -15,13 +15,13 @@ inline constexpr const char* kAudioFormat = "bestaudio[ext=m4a]/bestaudio[acodec
 std::vector<std::string> engineArguments(const std::string& url, const std::string& folder,
                                          const std::string& format, const std::string& qjsPath);
 
-struct EngineProgress {
+struct ProgressLine {
   double percent;  // 0-99: 100 is only shown once an item is finished
   std::optional<std::string> speed;
 };
 
 // "SONDREL <percent>% <speed>", anchored at the start of the trimmed line.
-std::optional<EngineProgress> parseProgressLine(std::string_view line);
+std::optional<ProgressLine> parseProgressLine(std::string_view line);
 // "SONDRELFILE <path>": the trimmed path.
 std::optional<std::string> parseFileLine(std::string_view line);
 

@@ -1,0 +1,22 @@
+#pragma once
+// One run of the download engine: a video address becomes "source.<ext>" in
+// a folder, with progress, or a classified DownloadError.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/bridge/host_client.h"
+#include "core/pipeline/engine_manager.h"
+
+namespace sondrel::pipeline {
+
+using EngineProgress = std::function<void(double percent, std::optional<std::string> speed)>;
+
+// Answers the absolute path of the fetched file. Fails with DownloadError, or
+// with the error of ensureEngine or of the tool runner as they are.
+Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
+                            std::string folder, std::string format, EngineProgress onProgress,
+                            CancelToken cancel, std::string purpose = "download");
+
+}  // namespace sondrel::pipeline
