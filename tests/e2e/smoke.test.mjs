@@ -51,11 +51,14 @@ describe("home view", () => {
       return response.json();
     });
     assert.equal(answer, "0.2.1");
-    const blocked = await page.evaluate(() =>
-      fetch("http://127.0.0.1:9/").then(
-        () => "reached",
-        () => "refused",
-      ),
+    // The fixture server is up, so only the page's policy can refuse this.
+    const blocked = await page.evaluate(
+      (address) =>
+        fetch(address, { mode: "no-cors" }).then(
+          () => "reached",
+          () => "refused",
+        ),
+      `${spotify.base}/embed/album/${albumId}`,
     );
     assert.equal(blocked, "refused");
   });
