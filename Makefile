@@ -1,5 +1,5 @@
 # Entry points: setup, build, test, run.
-.PHONY: setup build test run clean
+.PHONY: setup build test run screenshot clean
 
 setup:
 	bash scripts/setup
@@ -15,6 +15,10 @@ test: setup build
 
 run: build
 	build/bin/sondrel
+
+# The desktop window under a virtual display, saved to build/screenshot.png.
+screenshot: build
+	bash scripts/screenshot
 
 clean:
 	rm -rf build
