@@ -9,18 +9,13 @@
 #include <algorithm>
 #include <array>
 
+#include "core/catalogue/text_fold.h"
+
 namespace sondrel::catalogue {
 namespace {
 
-// The white space of the page's original rules: every space separator plus
-// the line and paragraph separators and the byte-order mark. Tabs and line
-// breaks are control characters and are gone before this is asked.
-bool isBlank(UChar32 c) {
-  return u_charType(c) == U_SPACE_SEPARATOR || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
-}
-
 icu::UnicodeString nfc(std::string_view text) {
-  auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+  auto source = toUnicode(text);
   UErrorCode status = U_ZERO_ERROR;
   const auto* normalizer = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return source;
@@ -64,7 +59,7 @@ icu::UnicodeString replaceCharacters(const icu::UnicodeString& text) {
       default:
         break;
     }
-    if (isBlank(c)) {
+    if (isWhitespace(c)) {
       pendingBlank = true;
       continue;
     }
@@ -105,9 +100,7 @@ std::string safeName(std::string_view text, int limit) {
   trimEnd(name, true);
   if (name.isEmpty()) return "_";
   if (isReservedDeviceName(name)) name.append(u'_');
-  std::string out;
-  name.toUTF8String(out);
-  return out;
+  return toUtf8(name);
 }
 
 }  // namespace sondrel::catalogue

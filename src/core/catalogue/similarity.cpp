@@ -1,25 +1,21 @@
 #include "core/catalogue/similarity.h"
 
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <map>
 
+#include "core/catalogue/text_fold.h"
+
 namespace sondrel::catalogue {
 namespace {
 
+// Letters and digits only, after NFKC and lower-casing.
 icu::UnicodeString comparable(std::string_view text) {
-  auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  const auto* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  icu::UnicodeString normalized = U_SUCCESS(status) ? nfkc->normalize(source, status) : source;
-  if (U_FAILURE(status)) normalized = source;
-  normalized.toLower(icu::Locale::getRoot());
+  auto folded = nfkcLower(text);
   icu::UnicodeString kept;
-  for (int32_t i = 0; i < normalized.length();) {
-    UChar32 c = normalized.char32At(i);
+  for (int32_t i = 0; i < folded.length();) {
+    UChar32 c = folded.char32At(i);
     i += U16_LENGTH(c);
     if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) kept.append(c);
   }
