@@ -1,0 +1,128 @@
+#pragma once
+// The download queue: batches of tracks from one opened page, one item per
+// track, worked on a few at a time through matching, the engine run and
+// encoding into tagged files in the music folder. Its batches, items,
+// library and folder names live in queue.json; unfinished items resume
+// after a restart.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/bridge/host_client.h"
+#include "core/media/encode_track.h"
+#include "core/pipeline/json_file_store.h"
+#include "core/pipeline/pipeline_services.h"
+#include "core/pipeline/play_cache.h"
+#include "core/pipeline/queue_records.h"
+#include "core/pipeline/settings.h"
+#include "core/runtime/future.h"
+#include "core/runtime/store.h"
+
+namespace sondrel::pipeline {
+
+inline constexpr std::int64_t kQueueSaveDelayMs = 600;
+inline constexpr std::int64_t kRetryDelayMs = 3000;
+inline constexpr const char* kRetrying = " Retrying…";
+
+// What moved since the previous version: the views' events carry only these.
+struct QueueChange {
+  std::set<std::string> batches;  // changed or added
+  std::set<std::string> items;
+  std::set<std::string> removedBatches;
+  std::set<std::string> removedItems;
+  std::set<std::string> library;  // track ids
+};
+
+class DownloadQueue {
+ public:
+  DownloadQueue(bridge::HostClient& client, SettingsStore& settings, media::TrackEncoder& encoder,
+                PlayCache& playCache, PipelineServices services);
+  ~DownloadQueue();
+  DownloadQueue(const DownloadQueue&) = delete;
+  DownloadQueue& operator=(const DownloadQueue&) = delete;
+
+  // Loads queue.json and starts the unfinished items; call once.
+  Task<void> restore();
+  Task<void> loaded() const { return loaded_.wait(); }
+
+  Task<EnqueueCounts> enqueue(EnqueueRequest request);
+  void retry(const std::string& key, std::optional<std::string> url = std::nullopt);
+  void pick(const std::string& key, const finder::SourceCandidate& candidate) {
+    retry(key, candidate.url);
+  }
+  void retryFailed(const std::string& batchId);
+  void cancelBatch(const std::string& batchId);
+  void removeBatch(const std::string& batchId);
+  void clearFinished();
+  Task<std::set<std::string>> inLibrary(std::vector<std::string> trackIds,
+                                        std::optional<std::string> format = std::nullopt);
+  bool busy() const;
+  std::vector<QueueItem> batchItems(const std::string& batchId) const;
+  std::optional<QueueItem> latestFor(const std::string& trackId) const;
+  std::optional<std::string> batchOfTrack(const std::string& trackId,
+                                          std::optional<std::string> path = std::nullopt) const;
+  // The folder name for a batch; remembers it per source for good.
+  std::string folderName(const std::optional<std::string>& source, const std::string& title);
+
+  const InsertionMap<Batch>& batches() const { return batches_; }
+  const InsertionMap<QueueItem>& items() const { return items_; }
+  const std::map<std::string, std::string>& library() const { return library_; }
+  const std::map<std::string, std::string>& folders() const { return folders_; }
+  // The whole state as queue.json holds it.
+  Json snapshot() const;
+  std::uint64_t getVersion() const { return changes_.version(); }
+  std::function<void()> subscribe(std::function<void(const QueueChange&, std::uint64_t)> listener) {
+    return changes_.subscribe(std::move(listener));
+  }
+  // Writes a pending save now and waits for the write.
+  Task<void> flush();
+
+ private:
+  using ItemRef = std::shared_ptr<QueueItem>;
+  void pump();
+  Task<void> process(ItemRef item);
+  Task<void> runItem(ItemRef item, std::shared_ptr<Batch> batch, Settings settings,
+                     std::string work, CancelToken signal);
+  Task<void> direct(ItemRef item, std::string folder, CancelToken signal);
+  Task<void> retryLater(std::string key);
+  void handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled);
+  void mark(QueueItem& item, const char* state);
+  void finish(QueueItem& item, std::string path);
+  void fail(QueueItem& item, std::string message, std::string failureClass);
+  void settle(const std::string& batchId);
+  void changed();
+  void touch(const QueueItem& item) { pending_.items.insert(item.key); }
+  void touch(const Batch& batch) { pending_.batches.insert(batch.id); }
+  std::string folderOf(const Batch& batch, const std::string& downloadDir) const;
+  std::string newBatchId();
+  Task<void> saveLater();
+
+  bridge::HostClient& client_;
+  SettingsStore& settings_;
+  media::TrackEncoder& encoder_;
+  PlayCache& playCache_;
+  PipelineServices services_;
+  JsonFileStore file_;
+
+  InsertionMap<Batch> batches_;
+  InsertionMap<QueueItem> items_;
+  std::map<std::string, std::string> library_;
+  std::map<std::string, std::string> folders_;
+  std::deque<std::string> ready_;
+  std::map<std::string, CancelSource> active_;
+  Future<void> loaded_;
+  QueueChange pending_;
+  Store<QueueChange> changes_;
+  bool saveArmed_ = false;
+  // Tells tasks still parked on a timer that the queue is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace sondrel::pipeline

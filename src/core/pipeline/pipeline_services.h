@@ -1,0 +1,44 @@
+#pragma once
+// The outside steps the play cache and the download queue call: engine runs,
+// source finding, metadata completion, previews. The app wires the real ones
+// (live()); tests put their own in.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/bridge/host_client.h"
+#include "core/catalogue/records.h"
+#include "core/pipeline/engine_run.h"
+#include "core/finder/source_match.h"
+#include "core/runtime/cancel.h"
+#include "core/runtime/task.h"
+
+namespace sondrel::pipeline {
+
+class EngineManager;
+
+// Fetches `url` into `folder` as "source.<ext>"; answers the file's path.
+using RunEngine = std::function<Task<std::string>(std::string url, std::string folder,
+                                                  std::string format, EngineProgress onProgress,
+                                                  CancelToken cancel, std::string purpose)>;
+using FindSource =
+    std::function<Task<finder::SourceMatch>(catalogue::Track track, CancelToken cancel)>;
+// A copy of the track with what the service adds before a download; never fails.
+using CompleteTrack =
+    std::function<Task<catalogue::Track>(catalogue::Track track, CancelToken cancel)>;
+// A song's preview address from its own service; none on any failure.
+using PreviewLookup = std::function<Task<std::optional<std::string>>(catalogue::Track track)>;
+
+struct PipelineServices {
+  RunEngine runEngine;
+  FindSource findSource;
+  CompleteTrack completeSpotify;
+  CompleteTrack completeApple;
+  PreviewLookup spotifyPreview;
+  PreviewLookup applePreview;
+  // The real services; engine runs go through `engines` and `client`.
+  static PipelineServices live(EngineManager& engines, bridge::HostClient& client);
+};
+
+}  // namespace sondrel::pipeline

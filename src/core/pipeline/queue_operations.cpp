@@ -1,0 +1,128 @@
+// What the user does to queued work (retry, pick, cancel, remove) and what
+// the views read from the queue.
+
+#include <algorithm>
+
+#include "core/bridge/path_text.h"
+#include "core/pipeline/download_queue.h"
+#include "core/pipeline/naming.h"
+
+namespace sondrel::pipeline {
+
+void DownloadQueue::retry(const std::string& key, std::optional<std::string> url) {
+  QueueItem* item = items_.find(key);
+  if (!item || (!isTerminal(item->state) && !url)) return;
+  item->state = itemState::queued;
+  item->progress = 0;
+  item->speed.reset();
+  item->error.reset();
+  item->failureClass.reset();
+  item->attempts = 0;
+  if (url) {
+    item->sourceUrl = url;
+    item->matchedBy = "picked";
+  }
+  touch(*item);
+  if (Batch* batch = batches_.find(item->batchId)) {
+    batch->done = false;
+    touch(*batch);
+  }
+  ready_.push_back(key);
+  changed();
+  pump();
+}
+
+void DownloadQueue::retryFailed(const std::string& batchId) {
+  for (const QueueItem& item : batchItems(batchId)) {
+    if (item.state == itemState::failed || item.state == itemState::cancelled) retry(item.key);
+  }
+}
+
+void DownloadQueue::cancelBatch(const std::string& batchId) {
+  Batch* batch = batches_.find(batchId);
+  if (!batch) return;
+  batch->cancelled = true;
+  touch(*batch);
+  for (const auto& item : items_) {
+    if (item->batchId != batchId) continue;
+    if (auto found = active_.find(item->key); found != active_.end()) found->second.cancel();
+    if (!isTerminal(item->state)) {
+      mark(*item, itemState::cancelled);
+    }
+  }
+  std::string prefix = batchId + ":";
+  std::erase_if(ready_, [&](const std::string& key) { return key.rfind(prefix, 0) == 0; });
+  settle(batchId);
+  changed();
+}
+
+void DownloadQueue::removeBatch(const std::string& batchId) {
+  if (!batches_.find(batchId)) return;
+  cancelBatch(batchId);
+  std::vector<std::string> keys;
+  for (const auto& item : items_)
+    if (item->batchId == batchId) keys.push_back(item->key);
+  for (const std::string& key : keys) {
+    items_.erase(key);
+    pending_.items.erase(key);
+    pending_.removedItems.insert(key);
+  }
+  batches_.erase(batchId);
+  pending_.batches.erase(batchId);
+  pending_.removedBatches.insert(batchId);
+  changed();
+}
+
+void DownloadQueue::clearFinished() {
+  std::vector<std::string> finished;
+  for (const auto& batch : batches_)
+    if (batch->done) finished.push_back(batch->id);
+  for (const std::string& id : finished) removeBatch(id);
+}
+
+bool DownloadQueue::busy() const {
+  return std::any_of(items_.begin(), items_.end(),
+                     [](const auto& item) { return !isTerminal(item->state); });
+}
+
+std::vector<QueueItem> DownloadQueue::batchItems(const std::string& batchId) const {
+  std::vector<QueueItem> list;
+  for (const auto& item : items_)
+    if (item->batchId == batchId) list.push_back(*item);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const QueueItem& a, const QueueItem& b) { return a.index < b.index; });
+  return list;
+}
+
+std::optional<QueueItem> DownloadQueue::latestFor(const std::string& trackId) const {
+  const QueueItem* latest = nullptr;
+  std::int64_t latestAt = 0;
+  for (const auto& item : items_) {
+    if (item->track.id != trackId) continue;
+    const Batch* batch = batches_.find(item->batchId);
+    std::int64_t at = batch ? batch->createdAt : 0;
+    if (!latest || at > latestAt) {
+      latest = item.get();
+      latestAt = at;
+    }
+  }
+  if (!latest) return std::nullopt;
+  return *latest;
+}
+
+std::optional<std::string> DownloadQueue::batchOfTrack(const std::string& trackId,
+                                                       std::optional<std::string> path) const {
+  if (path) {
+    for (const auto& item : items_)
+      if (item->path == path) return item->batchId;
+  }
+  if (auto latest = latestFor(trackId)) return latest->batchId;
+  return std::nullopt;
+}
+
+std::string DownloadQueue::folderOf(const Batch& batch, const std::string& downloadDir) const {
+  if (!batch.folder.empty()) return batch.folder;
+  return bridge::join({downloadDir, safeName(batch.title)});
+}
+
+}  // namespace sondrel::pipeline

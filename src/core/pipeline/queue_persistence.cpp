@@ -1,0 +1,100 @@
+// The queue's state file and change notices: queue.json is rewritten whole,
+// at most once per save delay however many changes arrive.
+
+#include <asio/detached.hpp>
+
+#include "core/pipeline/download_queue.h"
+#include "core/runtime/clock.h"
+
+namespace sondrel::pipeline {
+
+DownloadQueue::DownloadQueue(bridge::HostClient& client, SettingsStore& settings,
+                             media::TrackEncoder& encoder, PlayCache& playCache,
+                             PipelineServices services)
+    : client_(client),
+      settings_(settings),
+      encoder_(encoder),
+      playCache_(playCache),
+      services_(std::move(services)),
+      file_(client.host(), "queue.json") {}
+
+DownloadQueue::~DownloadQueue() {
+  *alive_ = false;
+  for (auto& [key, cancel] : active_) cancel.cancel();
+}
+
+Json DownloadQueue::snapshot() const {
+  Json batches = Json::array();
+  for (const auto& batch : batches_) batches.push_back(*batch);
+  Json items = Json::array();
+  for (const auto& item : items_) items.push_back(*item);
+  Json library = Json::object();
+  for (const auto& [id, path] : library_) library[id] = path;
+  Json folders = Json::object();
+  for (const auto& [source, name] : folders_) folders[source] = name;
+  return Json{{"batches", std::move(batches)},
+              {"items", std::move(items)},
+              {"library", std::move(library)},
+              {"folders", std::move(folders)}};
+}
+
+void DownloadQueue::changed() {
+  QueueChange change = std::move(pending_);
+  pending_ = {};
+  changes_.set(std::move(change));
+  if (saveArmed_) return;
+  // The snapshot of a long history is built once per delay, not per change.
+  saveArmed_ = true;
+  asio::co_spawn(AppLoop::current().executor(), saveLater(), asio::detached);
+}
+
+Task<void> DownloadQueue::saveLater() {
+  auto alive = alive_;
+  co_await sleep(kQueueSaveDelayMs);
+  if (!*alive || !saveArmed_) co_return;
+  saveArmed_ = false;
+  file_.save(snapshot(), 0);
+  co_await file_.flush();
+}
+
+Task<void> DownloadQueue::flush() {
+  if (saveArmed_) {
+    saveArmed_ = false;
+    file_.save(snapshot(), 0);
+  }
+  co_await file_.flush();
+}
+
+Task<void> DownloadQueue::restore() {
+  Json defaults{{"batches", Json::array()},
+                {"items", Json::array()},
+                {"library", Json::object()},
+                {"folders", Json::object()}};
+  Json state = co_await file_.load(defaults);
+  auto texts = [](const Json& object, std::map<std::string, std::string>& into) {
+    if (!object.is_object()) return;
+    for (const auto& [key, value] : object.items())
+      if (value.is_string()) into[key] = value.get<std::string>();
+  };
+  texts(state["library"], library_);
+  texts(state["folders"], folders_);
+  for (const Batch& batch : catalogue::listFromJson<Batch>(state["batches"])) {
+    if (!batch.id.empty()) batches_.add(batch.id, batch);
+  }
+  for (QueueItem item : catalogue::listFromJson<QueueItem>(state["items"])) {
+    if (item.key.empty() || !batches_.find(item.batchId)) continue;
+    if (!isTerminal(item.state)) {
+      item.state = itemState::queued;
+      item.progress = 0;
+      item.speed.reset();
+      ready_.push_back(item.key);
+    }
+    std::string key = item.key;
+    items_.add(key, std::move(item));
+  }
+  changes_.set({});
+  pump();
+  loaded_.resolve();
+}
+
+}  // namespace sondrel::pipeline

@@ -1,0 +1,316 @@
+// Working one item: complete the track, find or take over its source, run
+// the engine, encode and tag, and place the file; failures are classed and
+// the transient ones tried once more a little later.
+
+#include <asio/detached.hpp>
+#include <cmath>
+
+#include "core/bridge/path_text.h"
+#include "core/media/cover_mime.h"
+#include "core/pipeline/download_error.h"
+#include "core/pipeline/download_queue.h"
+#include "core/pipeline/engine_output.h"
+#include "core/pipeline/lyrics.h"
+#include "core/pipeline/naming.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/http.h"
+
+namespace sondrel::pipeline {
+namespace {
+
+// Cover art is a nicety: one retry, and any failure means no cover.
+Task<std::optional<Bytes>> fetchCover(std::optional<std::string> url, CancelToken signal) {
+  if (!url || url->empty()) co_return std::nullopt;
+  try {
+    http::RequestOptions options;
+    options.retries = 1;
+    options.signal = signal;
+    co_return co_await http::getBytes(*url, options);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
+  if (text && !text->empty()) return text;
+  return std::nullopt;
+}
+
+media::TagRecord tagsFor(const catalogue::Track& track, const std::optional<Bytes>& cover,
+                         const std::optional<Lyrics>& lyrics) {
+  media::TagRecord tags;
+  tags.title = track.title;
+  tags.artist = catalogue::joinArtistNames(track.artists);
+  tags.album = track.album;
+  tags.albumArtist = nonEmpty(track.albumArtist);
+  if (!tags.albumArtist && !track.artists.empty()) tags.albumArtist = track.artists.front().name;
+  if (track.trackNumber) {
+    tags.track = std::to_string(*track.trackNumber);
+    if (track.tracksCount) *tags.track += "/" + std::to_string(*track.tracksCount);
+  }
+  if (track.discNumber) tags.disc = std::to_string(*track.discNumber);
+  if (track.year) {
+    tags.year = std::to_string(*track.year);
+  } else if (track.date && !track.date->empty()) {
+    tags.year = track.date->substr(0, 4);
+  }
+  tags.isrc = track.isrc;
+  if (cover) tags.cover = media::CoverImage{media::coverMime(*cover), *cover};
+  if (lyrics) tags.lyrics = lyrics->plain;
+  return tags;
+}
+
+bool endsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+DownloadError asDownloadError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DownloadError& known) {
+    return known;
+  } catch (const std::exception& other) {
+    return DownloadError(other.what(), "unknown");
+  } catch (...) {
+    return DownloadError("unknown error", "unknown");
+  }
+}
+
+}  // namespace
+
+void DownloadQueue::mark(QueueItem& item, const char* state) {
+  item.state = state;
+  item.progress = item.state == itemState::done || item.state == itemState::skipped ? 100 : 0;
+  if (item.state != itemState::downloading) item.speed.reset();
+  touch(item);
+}
+
+void DownloadQueue::finish(QueueItem& item, std::string path) {
+  item.path = path;
+  item.replaces.reset();
+  item.error.reset();
+  library_[item.track.id] = std::move(path);
+  pending_.library.insert(item.track.id);
+  mark(item, itemState::done);
+}
+
+void DownloadQueue::fail(QueueItem& item, std::string message, std::string failureClass) {
+  item.error = std::move(message);
+  item.failureClass = std::move(failureClass);
+  mark(item, itemState::failed);
+}
+
+void DownloadQueue::settle(const std::string& batchId) {
+  Batch* batch = batches_.find(batchId);
+  if (!batch) return;
+  bool done = true;
+  for (const auto& item : items_)
+    if (item->batchId == batchId && !isTerminal(item->state)) done = false;
+  if (batch->done != done) touch(*batch);
+  batch->done = done;
+}
+
+void DownloadQueue::pump() {
+  int limit = SettingsView{settings_.store().get()}.concurrency();
+  std::deque<std::string> stillRunning;
+  while (static_cast<int>(active_.size()) < limit && !ready_.empty()) {
+    std::string key = ready_.front();
+    ready_.pop_front();
+    ItemRef item = items_.share(key);
+    if (!item || item->state != itemState::queued) continue;
+    if (!batches_.find(item->batchId)) continue;
+    // Queued again while its last run is closing: it starts once that run ends.
+    if (active_.count(key)) {
+      stillRunning.push_back(key);
+      continue;
+    }
+    active_.emplace(key, CancelSource());
+    ++item->attempts;
+    asio::co_spawn(AppLoop::current().executor(), process(item), asio::detached);
+  }
+  ready_.insert(ready_.begin(), stillRunning.begin(), stillRunning.end());
+}
+
+Task<void> DownloadQueue::process(ItemRef item) {
+  auto alive = alive_;
+  std::string key = item->key;
+  CancelToken signal = active_.at(key).token();
+  auto batch = batches_.share(item->batchId);
+  std::string work;
+  std::exception_ptr error;
+  try {
+    Settings settings = co_await settings_.loadSettings();
+    Dirs dirs = co_await client_.host().dirs();
+    work = bridge::join({dirs.temp, tempName(key)});
+    if (item->track.direct) {
+      co_await direct(item, folderOf(*batch, SettingsView{settings}.downloadDir()), signal);
+    } else {
+      co_await runItem(item, batch, settings, work, signal);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!*alive) co_return;
+  if (error) handleFailure(*item, error, signal.fired());
+  if (!work.empty()) {
+    try {
+      co_await client_.host().removePath(work);
+    } catch (const std::exception&) {
+    }
+  }
+  if (!*alive) co_return;
+  // Only now may a new run of the key start: it reuses the same work folder.
+  active_.erase(key);
+  settle(item->batchId);
+  changed();
+  pump();
+}
+
+void DownloadQueue::handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled) {
+  if (cancelled) {
+    if (!isTerminal(item.state)) mark(item, itemState::cancelled);
+    return;
+  }
+  DownloadError failure = asDownloadError(error);
+  if (isRetried(failure.failureClass) && item.attempts < 2) {
+    mark(item, itemState::queued);
+    item.error = std::string(failure.what()) + kRetrying;
+    asio::co_spawn(AppLoop::current().executor(), retryLater(item.key), asio::detached);
+    return;
+  }
+  fail(item, failure.what(), failure.failureClass);
+}
+
+Task<void> DownloadQueue::retryLater(std::string key) {
+  auto alive = alive_;
+  co_await sleep(kRetryDelayMs);
+  if (!*alive) co_return;
+  QueueItem* item = items_.find(key);
+  if (!item || item->state != itemState::queued) co_return;
+  ready_.push_back(key);
+  pump();
+}
+
+Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Settings settings,
+                                  std::string work, CancelToken signal) {
+  SettingsView view{settings};
+  mark(*item, itemState::matching);
+  changed();
+  bool apple = item->track.id.rfind("apple:", 0) == 0;
+  const CompleteTrack& complete = apple ? services_.completeApple : services_.completeSpotify;
+  if (complete) item->track = co_await complete(item->track, signal);
+  touch(*item);
+
+  std::optional<PlayFile> played;
+  if (!item->sourceUrl) {
+    played = co_await playCache_.cachedPlayFile(item->track.id);
+    if (played) {
+      item->sourceUrl = played->sourceUrl;
+      item->matchedBy = "played";
+    }
+  }
+  if (!item->sourceUrl) {
+    finder::SourceMatch match = co_await services_.findSource(item->track, signal);
+    signal.throwIfFired();
+    if (!match.ok) {
+      item->candidates = match.candidates;
+      fail(*item, match.message, match.failureClass);
+      co_return;
+    }
+    item->sourceUrl = match.url;
+    item->matchedBy = match.matchedBy;
+    item->candidates.reset();
+  }
+
+  mark(*item, itemState::downloading);
+  changed();
+  catalogue::Track track = item->track;
+  Future<std::optional<Lyrics>> lyrics;
+  if (view.lyrics()) {
+    lyrics = spawn(fetchLyrics(track, signal));
+  } else {
+    lyrics.resolve(std::nullopt);
+  }
+  Future<std::optional<Bytes>> cover = spawn(fetchCover(track.cover, signal));
+
+  std::string audio;
+  if (played) {
+    audio = played->path;
+  } else {
+    auto alive = alive_;
+    EngineProgress onProgress = [this, alive, item](double percent,
+                                                    std::optional<std::string> speed) {
+      if (!*alive || item->state != itemState::downloading) return;
+      item->progress = std::max(item->progress, static_cast<int>(std::lround(percent)));
+      item->speed = std::move(speed);
+      touch(*item);
+      changed();
+    };
+    audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress, signal,
+                                         "download");
+  }
+
+  mark(*item, itemState::encoding);
+  changed();
+  std::optional<Bytes> coverBytes = co_await cover.wait();
+  std::optional<Lyrics> found = co_await lyrics.wait();
+  media::EncodeResult result;
+  std::optional<std::string> encodeError;
+  try {
+    result = co_await encoder_.encodeTrack(audio, tagsFor(track, coverBytes, found),
+                                           item->format.empty() ? "mp3" : item->format);
+  } catch (const std::exception& failure) {
+    encodeError = failure.what();
+  }
+  if (encodeError) throw DownloadError("Could not decode the audio: " + *encodeError, "decode");
+
+  Host& host = client_.host();
+  std::string target;
+  if (item->replaces && endsWith(*item->replaces, "." + result.ext)) {
+    target = *item->replaces;
+  } else {
+    int number = item->number.value_or(item->index + 1);
+    std::string folder = folderOf(*batch, view.downloadDir());
+    target = co_await uniquePath(
+        host, bridge::join({folder, item->subfolder.value_or(""),
+                            trackFileName(track, number) + "." + result.ext}));
+  }
+  // Written in the work folder first: the music folder never holds half a file.
+  std::string out = bridge::join({work, "out." + result.ext});
+  co_await host.writeFile(out, std::move(result.bytes));
+  co_await host.moveFile(out, target);
+  if (found && found->synced) {
+    // The audio is in place; a lyrics file that cannot be written is not worth a retry.
+    try {
+      co_await host.writeText(lyricsPath(target), lrcText(track, *found->synced));
+    } catch (const std::exception&) {
+    }
+  }
+  finish(*item, target);
+}
+
+Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken signal) {
+  std::string target = item->replaces.value_or("");
+  if (target.empty()) {
+    target = co_await uniquePath(client_.host(),
+                                 bridge::join({folder, episodeFileName(item->track.direct->fileName)}));
+  }
+  mark(*item, itemState::downloading);
+  changed();
+  auto alive = alive_;
+  bridge::DownloadOptions options;
+  options.signal = signal;
+  options.onProgress = [this, alive, item](std::int64_t received,
+                                           std::optional<std::int64_t> total) {
+    if (!*alive || !total || *total <= 0) return;
+    item->progress = static_cast<int>(std::lround(static_cast<double>(received) * 100.0 /
+                                                  static_cast<double>(*total)));
+    touch(*item);
+    changed();
+  };
+  co_await client_.download(item->track.direct->url, target, options);
+  finish(*item, target);
+}
+
+}  // namespace sondrel::pipeline

@@ -1,0 +1,117 @@
+#include "core/pipeline/queue_records.h"
+
+#include "core/catalogue/json_path.h"
+
+namespace sondrel::pipeline {
+namespace {
+
+using catalogue::jsonAt;
+using catalogue::textOf;
+
+template <class T>
+void put(Json& json, const char* name, const std::optional<T>& value) {
+  if (value) json[name] = *value;
+}
+
+std::optional<int> intOf(const Json& json) {
+  if (auto value = catalogue::integerOf(json)) return static_cast<int>(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isTerminal(const std::string& state) {
+  return state == itemState::done || state == itemState::skipped || state == itemState::failed ||
+         state == itemState::cancelled;
+}
+
+void to_json(Json& json, const Batch& batch) {
+  json = Json::object();
+  json["id"] = batch.id;
+  put(json, "source", batch.source);
+  json["title"] = batch.title;
+  json["cover"] = batch.cover ? Json(*batch.cover) : Json(nullptr);
+  json["createdAt"] = batch.createdAt;
+  json["done"] = batch.done;
+  json["folder"] = batch.folder;
+  put(json, "cancelled", batch.cancelled);
+}
+
+void from_json(const Json& json, Batch& batch) {
+  batch = {};
+  batch.id = textOf(jsonAt(json, "id")).value_or("");
+  batch.source = textOf(jsonAt(json, "source"));
+  batch.title = textOf(jsonAt(json, "title")).value_or("");
+  batch.cover = textOf(jsonAt(json, "cover"));
+  batch.createdAt = catalogue::integerOf(jsonAt(json, "createdAt")).value_or(0);
+  batch.done = jsonAt(json, "done").is_boolean() && jsonAt(json, "done").get<bool>();
+  batch.folder = textOf(jsonAt(json, "folder")).value_or("");
+  if (jsonAt(json, "cancelled").is_boolean()) batch.cancelled = jsonAt(json, "cancelled").get<bool>();
+}
+
+void to_json(Json& json, const QueueItem& item) {
+  json = Json::object();
+  json["key"] = item.key;
+  json["batchId"] = item.batchId;
+  json["track"] = item.track;
+  json["index"] = item.index;
+  put(json, "number", item.number);
+  put(json, "subfolder", item.subfolder);
+  json["format"] = item.format;
+  json["state"] = item.state;
+  json["progress"] = item.progress;
+  put(json, "speed", item.speed);
+  put(json, "path", item.path);
+  json["attempts"] = item.attempts;
+  put(json, "sourceUrl", item.sourceUrl);
+  put(json, "matchedBy", item.matchedBy);
+  put(json, "error", item.error);
+  put(json, "failureClass", item.failureClass);
+  put(json, "candidates", item.candidates);
+  put(json, "replaces", item.replaces);
+}
+
+void from_json(const Json& json, QueueItem& item) {
+  item = {};
+  item.key = textOf(jsonAt(json, "key")).value_or("");
+  item.batchId = textOf(jsonAt(json, "batchId")).value_or("");
+  if (jsonAt(json, "track").is_object()) item.track = jsonAt(json, "track").get<catalogue::Track>();
+  item.index = intOf(jsonAt(json, "index")).value_or(0);
+  item.number = intOf(jsonAt(json, "number"));
+  item.subfolder = textOf(jsonAt(json, "subfolder"));
+  item.format = textOf(jsonAt(json, "format")).value_or("mp3");
+  item.state = textOf(jsonAt(json, "state")).value_or(itemState::queued);
+  item.progress = intOf(jsonAt(json, "progress")).value_or(0);
+  item.speed = textOf(jsonAt(json, "speed"));
+  item.path = textOf(jsonAt(json, "path"));
+  item.attempts = intOf(jsonAt(json, "attempts")).value_or(0);
+  item.sourceUrl = textOf(jsonAt(json, "sourceUrl"));
+  item.matchedBy = textOf(jsonAt(json, "matchedBy"));
+  item.error = textOf(jsonAt(json, "error"));
+  item.failureClass = textOf(jsonAt(json, "failureClass"));
+  if (jsonAt(json, "candidates").is_array())
+    item.candidates = catalogue::listFromJson<finder::SourceCandidate>(jsonAt(json, "candidates"));
+  item.replaces = textOf(jsonAt(json, "replaces"));
+}
+
+void from_json(const Json& json, EnqueueRequest& request) {
+  request = {};
+  request.source = textOf(jsonAt(json, "source"));
+  request.title = textOf(jsonAt(json, "title")).value_or("");
+  request.cover = textOf(jsonAt(json, "cover"));
+  request.tracks = catalogue::listFromJson<catalogue::Track>(jsonAt(json, "tracks"));
+  if (jsonAt(json, "placement").is_array())
+    request.placement = catalogue::listFromJson<catalogue::Placement>(jsonAt(json, "placement"));
+  if (jsonAt(json, "sources").is_object()) {
+    for (const auto& [id, url] : jsonAt(json, "sources").items())
+      if (auto text = textOf(url)) request.sources[id] = *text;
+  }
+  request.force = jsonAt(json, "force").is_boolean() && jsonAt(json, "force").get<bool>();
+  request.format = textOf(jsonAt(json, "format"));
+}
+
+void to_json(Json& json, const EnqueueCounts& counts) {
+  json = Json{{"queued", counts.queued}, {"skipped", counts.skipped}};
+}
+
+}  // namespace sondrel::pipeline

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/pipeline/download_queue.h"
+#include "tests/unit/pipeline/queue_kit.h"
+
+namespace sondrel::pipeline::testing {
+namespace {
+namespace fs = std::filesystem;
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kit.start(); }
+  QueueKit kit;
+};
+
+TEST_F(QueueTest, DownloadsAnAlbumInEveryFormatWithTagsCoverAndLyrics) {
+  std::string folder = kit.music() + "/Album - One";
+  for (std::string format : {"mp3", "m4a", "flac", "wav"}) {
+    SCOPED_TRACE(format);
+    auto counts = kit.enqueue(kit.album({albumTrack(1, "First"), albumTrack(2, "Second")}, format));
+    EXPECT_EQ(counts.queued, 2);
+    std::string path = folder + "/01 Artist - First." + format;
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(folder + "/02 Artist - Second." + format));
+    EXPECT_EQ(readWholeFile(folder + "/01 Artist - First.lrc"),
+              "[ti:First]\n[ar:Artist]\n[al:Album: One]\n[00:00.50]La la\n");
+    Json tags = probeTags(path);
+    EXPECT_EQ(tags.value("title", ""), "First");
+    EXPECT_EQ(tags.value("artist", ""), "Artist");
+    EXPECT_EQ(tags.value("album", ""), "Album: One");
+    if (format == "flac") {
+      EXPECT_EQ(tags.value("track", ""), "1");
+      EXPECT_EQ(tags.value("tracktotal", ""), "2");
+    }
+    if (format == "mp3" || format == "m4a") EXPECT_EQ(tags.value("track", ""), "1/2");
+    if (format != "wav") {
+      EXPECT_TRUE(hasPicture(path));
+    }
+    QueueItem item = kit.item("trk1");
+    EXPECT_EQ(item.state, "done");
+    EXPECT_EQ(item.progress, 100);
+    EXPECT_EQ(item.path, path);
+    EXPECT_EQ(item.matchedBy, "ytmusic_song");
+    EXPECT_EQ(item.track.albumArtist, "Album Artist");
+  }
+  // Nothing left behind in the work folder, nothing half-written beside the files.
+  EXPECT_FALSE(fs::exists(kit.temp / "data/work/" + kit.item("trk1").batchId + "_trk1"));
+
+  Json saved = kit.savedQueue();
+  ASSERT_EQ(saved["batches"].size(), 1u);
+  EXPECT_EQ(saved["batches"][0]["source"], "album:alb1");
+  EXPECT_EQ(saved["batches"][0]["folder"], folder);
+  EXPECT_EQ(saved["batches"][0]["done"], true);
+  ASSERT_EQ(saved["items"].size(), 2u);
+  EXPECT_EQ(saved["items"][0]["key"], saved["batches"][0]["id"].get<std::string>() + ":trk1");
+  EXPECT_EQ(saved["items"][1]["index"], 1);
+  EXPECT_EQ(saved["library"]["trk1"], folder + "/01 Artist - First.wav");
+  EXPECT_EQ(saved["folders"]["album:alb1"], "Album - One");
+}
+
+TEST_F(QueueTest, HaveItForceAndAnotherFormat) {
+  auto album = kit.album({albumTrack(1, "First"), albumTrack(2, "Second")});
+  kit.enqueue(album);
+  std::string folder = kit.music() + "/Album - One";
+  auto runs = kit.engineUrls.size();
+
+  auto again = kit.enqueue(album);
+  EXPECT_EQ(again.queued, 0);
+  EXPECT_EQ(again.skipped, 2);
+  EXPECT_EQ(kit.engineUrls.size(), runs);
+
+  album.force = true;
+  auto forced = kit.enqueue(album);
+  EXPECT_EQ(forced.queued, 2);
+  EXPECT_EQ(kit.item("trk1").path, folder + "/01 Artist - First.mp3");
+  EXPECT_FALSE(fs::exists(folder + "/01 Artist - First (2).mp3"));
+  EXPECT_FALSE(kit.item("trk1").replaces);
+
+  album.force = false;
+  album.format = "flac";
+  auto flac = kit.enqueue(album);
+  EXPECT_EQ(flac.queued, 2);
+  EXPECT_TRUE(fs::exists(folder + "/01 Artist - First.mp3"));
+  EXPECT_TRUE(fs::exists(folder + "/01 Artist - First.flac"));
+  EXPECT_EQ(kit.queue->batches().size(), 1u);
+}
+
+TEST_F(QueueTest, ANetworkFailureIsRetriedOnceThenFails) {
+  kit.engineFailures = {"network", "network"};
+  kit.enqueue(kit.album({albumTrack(1, "First")}));
+  kit.runUntil([&] { return kit.item("trk1").state == "failed"; });
+  bool sawRetrying = false;
+  for (const auto& [state, progress] : kit.states) sawRetrying |= state == "queued";
+  EXPECT_TRUE(sawRetrying);
+  QueueItem item = kit.item("trk1");
+  EXPECT_EQ(item.state, "failed");
+  EXPECT_EQ(item.error, "The connection dropped.");
+  EXPECT_EQ(item.failureClass, "network");
+  EXPECT_EQ(item.attempts, 2);
+  EXPECT_EQ(kit.engineUrls.size(), 2u);
+  EXPECT_NE(std::find(kit.clock->waits().begin(), kit.clock->waits().end(), kRetryDelayMs),
+            kit.clock->waits().end());
+
+  // A retry runs again with the same source and no new search.
+  int searches = kit.finderCalls;
+  kit.queue->retry(item.key);
+  kit.runUntilIdle();
+  EXPECT_EQ(kit.item("trk1").state, "done");
+  EXPECT_EQ(kit.finderCalls, searches);
+}
+
+TEST_F(QueueTest, TheRetryWaitShowsTheMessage) {
+  kit.engineFailures = {"download_refused", "unavailable"};
+  EnqueueRequest request = kit.album({albumTrack(1, "First")});
+  std::vector<std::optional<std::string>> errors;
+  auto unsubscribe = kit.queue->subscribe([&](const QueueChange&, std::uint64_t) {
+    if (auto* item = kit.queue->items().find(kit.queue->items().begin()->get()->key))
+      errors.push_back(item->error);
+  });
+  kit.enqueue(request);
+  kit.runUntil([&] { return kit.item("trk1").state == "failed"; });
+  unsubscribe();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), std::optional<std::string>("YouTube refused the download. Retrying…")),
+            errors.end());
+  EXPECT_EQ(kit.item("trk1").state, "failed");
+  EXPECT_EQ(kit.item("trk1").failureClass, "unavailable");
+  EXPECT_EQ(kit.item("trk1").attempts, 2);
+}
+
+TEST_F(QueueTest, NoMatchKeepsCandidatesAndAPickDownloadsThePickedVideo) {
+  kit.unmatched = {"trk1"};
+  kit.enqueue(kit.album({albumTrack(1, "First")}));
+  QueueItem failed = kit.item("trk1");
+  EXPECT_EQ(failed.state, "failed");
+  EXPECT_EQ(failed.failureClass, "no_match");
+  ASSERT_TRUE(failed.candidates);
+  ASSERT_EQ(failed.candidates->size(), 1u);
+  EXPECT_TRUE(kit.engineUrls.empty());
+
+  kit.queue->pick(failed.key, failed.candidates->front());
+  kit.runUntilIdle();
+  QueueItem picked = kit.item("trk1");
+  EXPECT_EQ(picked.state, "done");
+  EXPECT_EQ(picked.matchedBy, "picked");
+  ASSERT_EQ(kit.engineUrls.size(), 1u);
+  EXPECT_EQ(kit.engineUrls[0], failed.candidates->front().url);
+
+  // A plain re-download keeps the user's choice.
+  auto album = kit.album({albumTrack(1, "First")});
+  album.force = true;
+  kit.enqueue(album);
+  EXPECT_EQ(kit.item("trk1").matchedBy, "picked");
+  EXPECT_EQ(kit.engineUrls.back(), failed.candidates->front().url);
+}
+
+TEST_F(QueueTest, CancellingABatchStopsTheRunningItemAndTheRest) {
+  kit.engineHangs = true;
+  auto counts = kit.loop.run(kit.queue->enqueue(kit.album({albumTrack(1, "First"), albumTrack(2, "Second")})));
+  EXPECT_EQ(counts.queued, 2);
+  kit.runUntil([&] { return kit.engineUrls.size() == 2; });
+  std::string batchId = kit.item("trk1").batchId;
+  kit.queue->cancelBatch(batchId);
+  kit.runUntil([&] { return !kit.queue->busy(); });
+  EXPECT_EQ(kit.item("trk1").state, "cancelled");
+  EXPECT_EQ(kit.item("trk2").state, "cancelled");
+  EXPECT_TRUE(kit.queue->batches().find(batchId)->done);
+  EXPECT_EQ(kit.queue->batches().find(batchId)->cancelled, true);
+  EXPECT_FALSE(fs::exists(kit.music() + "/Album - One/01 Artist - First.mp3"));
+
+  kit.engineHangs = false;
+  kit.queue->retryFailed(batchId);
+  kit.runUntilIdle();
+  EXPECT_EQ(kit.item("trk2").state, "done");
+
+  kit.queue->removeBatch(batchId);
+  EXPECT_TRUE(kit.queue->items().size() == 0);
+  EXPECT_TRUE(kit.queue->library().count("trk2"));
+  EXPECT_TRUE(fs::exists(kit.music() + "/Album - One/02 Artist - Second.mp3"));
+}
+
+TEST_F(QueueTest, APlayedTrackIsTakenOverWithoutAnotherEngineRun) {
+  catalogue::Track track = albumTrack(1, "First");
+  PlayFile played = kit.loop.run(kit.play->fetchForPlay(track));
+  EXPECT_EQ(kit.engineUrls.size(), 1u);
+  kit.enqueue(kit.album({track}));
+  QueueItem item = kit.item("trk1");
+  EXPECT_EQ(item.state, "done");
+  EXPECT_EQ(item.matchedBy, "played");
+  EXPECT_EQ(item.sourceUrl, played.sourceUrl);
+  EXPECT_EQ(kit.engineUrls.size(), 1u);
+  EXPECT_TRUE(fs::exists(played.path));  // the queue only reads the played file
+}
+
+TEST_F(QueueTest, AnEpisodeIsDownloadedDirectly) {
+  kit.server.on("GET", "/episodes/one.mp3", FixtureResponse::text("episode-bytes", "audio/mpeg"));
+  catalogue::Track episode;
+  episode.id = "pod:feed:1";
+  episode.title = "Episode One";
+  episode.album = "The Show";
+  episode.direct = catalogue::DirectFile{kit.server.baseUrl() + "/episodes/one.mp3", "Episode One?.mp3"};
+  EnqueueRequest request;
+  request.source = "podcast:feed";
+  request.title = "The Show";
+  request.tracks = {episode};
+  kit.enqueue(request);
+  QueueItem item = kit.item("pod:feed:1");
+  EXPECT_EQ(item.state, "done");
+  EXPECT_EQ(item.path, kit.music() + "/The Show/Episode One.mp3");
+  EXPECT_EQ(readWholeFile(*item.path), "episode-bytes");
+  EXPECT_TRUE(kit.engineUrls.empty());
+}
+
+TEST_F(QueueTest, EnqueueRulesForOneBatch) {
+  auto album = kit.album({albumTrack(1, "First"), albumTrack(1, "First"), albumTrack(2, "Second")});
+  album.sources = {{"trk2", "https://www.youtube.com/watch?v=given"}};
+  auto counts = kit.enqueue(album);
+  EXPECT_EQ(counts.queued, 2);
+  EXPECT_EQ(kit.queue->items().size(), 2u);
+  EXPECT_EQ(kit.item("trk2").matchedBy, "given");
+
+  // Another page with the same title gets its own folder; the first keeps its name.
+  auto other = kit.album({albumTrack(3, "Third")});
+  other.source = "playlist:p1";
+  other.title = "album: one";
+  kit.enqueue(other);
+  EXPECT_EQ(kit.queue->folders().at("playlist:p1"), "album - one (2)");
+  EXPECT_TRUE(fs::exists(kit.music() + "/album - one (2)/01 Artist - Third.mp3"));
+  EXPECT_EQ(kit.queue->latestFor("trk3")->batchId, *kit.queue->batchOfTrack("trk3"));
+  auto items = kit.queue->batchItems(kit.item("trk1").batchId);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].track.id, "trk1");
+
+  fs::remove(kit.music() + "/Album - One/02 Artist - Second.mp3");
+  auto again = kit.enqueue(kit.album({albumTrack(1, "First"), albumTrack(2, "Second")}));
+  EXPECT_EQ(again.skipped, 1);
+  EXPECT_EQ(again.queued, 1);
+  EXPECT_EQ(kit.item("trk2").path, kit.music() + "/Album - One/02 Artist - Second.mp3");
+
+  kit.queue->clearFinished();
+  EXPECT_EQ(kit.queue->batches().size(), 0u);
+  auto set = kit.loop.run(kit.queue->inLibrary({"trk1", "trk2", "trk9"}, "mp3"));
+  EXPECT_EQ(set, (std::set<std::string>{"trk1", "trk2"}));
+}
+
+class QueueRestoreTest : public ::testing::Test {
+ protected:
+  QueueKit kit;
+};
+
+TEST_F(QueueRestoreTest, UnfinishedItemsResumeKeepingTheirAttempts) {
+  catalogue::Track track = albumTrack(1, "First");
+  Json state{{"batches", Json::array({Json{{"id", "b1"}, {"source", "album:alb1"}, {"title", "Album"},
+                                           {"cover", nullptr}, {"createdAt", 5}, {"done", false},
+                                           {"folder", kit.music() + "/Album"}}})},
+             {"items", Json::array({Json{{"key", "b1:trk1"}, {"batchId", "b1"}, {"track", track},
+                                         {"index", 0}, {"format", "mp3"}, {"state", "downloading"},
+                                         {"progress", 40}, {"attempts", 1},
+                                         {"sourceUrl", "https://www.youtube.com/watch?v=x"},
+                                         {"matchedBy", "ytmusic_song"}},
+                                    Json{{"key", "gone:trk2"}, {"batchId", "gone"}, {"track", track},
+                                         {"index", 0}, {"format", "mp3"}, {"state", "queued"},
+                                         {"progress", 0}, {"attempts", 0}}})},
+             {"library", Json::object()},
+             {"folders", Json{{"album:alb1", "Album"}}}};
+  fs::create_directories(kit.temp / "data");
+  writeWholeFile(kit.temp / "data/queue.json", state.dump());
+  kit.engineFailures = {"network"};
+  kit.start();
+  kit.runUntilIdle();
+  QueueItem item = kit.item("trk1");
+  EXPECT_EQ(item.state, "failed");  // its earlier attempt counts: no second automatic run
+  EXPECT_EQ(item.attempts, 2);
+  EXPECT_EQ(kit.queue->items().size(), 1u);
+  EXPECT_EQ(kit.engineUrls, std::vector<std::string>{"https://www.youtube.com/watch?v=x"});
+}
+
+TEST_F(QueueRestoreTest, ACorruptFileIsKeptAsideAndTheQueueStartsEmpty) {
+  fs::create_directories(kit.temp / "data");
+  writeWholeFile(kit.temp / "data/queue.json", "{\"batches\": [");
+  kit.start();
+  EXPECT_EQ(kit.queue->items().size(), 0u);
+  EXPECT_EQ(readWholeFile(kit.temp / "data/queue.json.bad"), "{\"batches\": [");
+  kit.enqueue(kit.album({albumTrack(1, "First")}));
+  EXPECT_EQ(kit.savedQueue()["items"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace sondrel::pipeline::testing
