@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
+#include "tests/unit/catalogue/catalogue_fixtures.h"
 #include "tests/unit/catalogue/spotify_fixture.h"
 
 namespace sondrel::catalogue {
@@ -95,6 +96,34 @@ TEST_F(OpenCommandTest, FailuresPrintTheMessageAndExitWithOne) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "No such album on Spotify.\n");
+}
+
+TEST_F(OpenCommandTest, OpensAppleMusicAndPodcastsAndRefusesOtherAddresses) {
+  std::vector<std::string> hosts(std::begin(kSpotifyHosts), std::end(kSpotifyHosts));
+  hosts.insert(hosts.end(), {"music.apple.com", "itunes.apple.com", "feeds.example.com"});
+  sondrel::testing::pointHostsAt(data.path(), hosts, spotify.server);
+  const std::string show = "5CfCWKI5pZ28U0uOzXkDHe";
+  spotify.server.on("GET", "/us/album/2001",
+                    FixtureResponse::text(fixtures::fixtureText("apple/album_disabled_song.html")));
+  spotify.server.on("GET", "/embed/show/" + show,
+                    FixtureResponse::text(fixtures::embedPage(
+                        {{"uri", "spotify:show:" + show}, {"name", "The Night Shift"}})));
+  spotify.server.on("GET", "/search",
+                    FixtureResponse::json(R"({"results":[{"collectionId":42,)"
+                                          R"("feedUrl":"https://feeds.example.com/night.xml"}]})"));
+  spotify.server.on(
+      "GET", "/night.xml",
+      FixtureResponse::text(fixtures::fixtureText("podcast/show_feed.xml"), "application/rss+xml"));
+
+  CliResult apple = open("https://music.apple.com/us/album/night-market/2001");
+  EXPECT_EQ(apple.status, 0) << apple.err;
+  EXPECT_EQ(Json::parse(apple.out)["key"], "apple:album:us:2001");
+  CliResult podcast = open("https://open.spotify.com/show/" + show);
+  EXPECT_EQ(podcast.status, 0) << podcast.err;
+  EXPECT_EQ(Json::parse(podcast.out)["key"], "podcast:42");
+  CliResult refused = open("https://example.com/page");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "That link isn\u2019t supported\n");
 }
 
 }  // namespace
