@@ -1,4 +1,6 @@
 #include "core/app/app_service.h"
+#include "core/catalogue/open_link.h"
+#include "core/catalogue/spotify_error.h"
 #include "host/app_identity.h"
 
 namespace sondrel::app {
@@ -23,6 +25,19 @@ void addCoreCommands(AppService& app) {
   table.add("dirs", [host](Json) -> Task<Json> { co_return dirsJson(co_await host->dirs()); });
   table.add("env_var", [host](Json args) -> Task<Json> {
     co_return optionalText(co_await host->envVar(textArg(args, "name")));
+  });
+  table.add("open_link", [](Json args) -> Task<Json> {
+    co_return co_await catalogue::openLink(textArg(args, "text"));
+  });
+
+  // Failures the page tells apart.
+  table.addErrorCoder([](const std::exception& error) -> Json {
+    return dynamic_cast<const catalogue::UnsupportedLinkError*>(&error) ? Json("unsupported")
+                                                                        : Json(nullptr);
+  });
+  table.addErrorCoder([](const std::exception& error) -> Json {
+    auto* spotify = dynamic_cast<const catalogue::SpotifyError*>(&error);
+    return spotify ? Json(spotify->code) : Json(nullptr);
   });
 }
 
