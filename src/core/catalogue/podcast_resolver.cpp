@@ -1,5 +1,7 @@
 #include "core/catalogue/podcast_resolver.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/catalogue/json_path.h"
