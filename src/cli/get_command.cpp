@@ -1,0 +1,153 @@
+// sondrel-cli get <text> [--format mp3|m4a|flac|wav] [--force]: downloads the
+// tracks of the page a link or search opens through the download queue, with
+// the app's data folder, settings and queue.json.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "cli/cli_context.h"
+#include "cli/command_registry.h"
+#include "core/catalogue/open_link.h"
+#include "core/pipeline/download_queue.h"
+#include "core/pipeline/engine_manager.h"
+#include "core/runtime/clock.h"
+
+namespace sondrel::cli {
+namespace {
+
+using namespace pipeline;
+
+constexpr const char* kUsage = "usage: sondrel-cli get <text> [--format mp3|m4a|flac|wav] [--force]";
+constexpr std::int64_t kPollMs = 200;
+
+struct GetOptions {
+  std::string text;
+  std::optional<std::string> format;
+  bool force = false;
+};
+
+GetOptions parseOptions(const std::vector<std::string>& args) {
+  GetOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--force") {
+      options.force = true;
+    } else if (args[i] == "--format" && i + 1 < args.size()) {
+      options.format = args[++i];
+      if (*options.format != "mp3" && *options.format != "m4a" && *options.format != "flac" &&
+          *options.format != "wav")
+        throw std::runtime_error(kUsage);
+    } else if (options.text.empty() && args[i].rfind("--", 0) != 0) {
+      options.text = args[i];
+    } else {
+      throw std::runtime_error(kUsage);
+    }
+  }
+  if (options.text.empty()) throw std::runtime_error(kUsage);
+  return options;
+}
+
+// An artist page downloads its top tracks, a search its first track.
+std::vector<catalogue::Track> tracksOf(const catalogue::CataloguePage& page) {
+  if (page.kind == "artist") return page.topTracks.value_or(std::vector<catalogue::Track>{});
+  if (page.kind == "search") {
+    if (page.tracks.empty()) return {};
+    return {page.tracks.front()};
+  }
+  return page.tracks;
+}
+
+std::string itemLine(const QueueItem& item) {
+  std::string line = item.state + "  " + item.track.title;
+  if (item.state == itemState::downloading) {
+    line += "  " + std::to_string(item.progress) + "%";
+    if (item.speed) line += "  " + *item.speed;
+  }
+  if (item.error) line += "  " + *item.error;
+  return line;
+}
+
+std::string finalLine(const QueueItem& item) {
+  if ((item.state == itemState::done || item.state == itemState::skipped) && item.path)
+    return item.state + "  " + *item.path;
+  std::string line = item.state + "  " + item.track.title;
+  if (item.error) line += ": " + *item.error;
+  if (item.failureClass) line += " (" + *item.failureClass + ")";
+  return line;
+}
+
+bool settled(const DownloadQueue& queue) {
+  for (const auto& batch : queue.batches())
+    if (!batch->done) return false;
+  return !queue.busy();
+}
+
+Task<int> get(CliContext& context, GetOptions options) {
+  bridge::HostClient client(context.host());
+  SettingsStore settings(context.host());
+  EngineManager engines(client);
+  media::TrackEncoder encoder(context.host());
+  PipelineServices services = PipelineServices::live(engines, client);
+  PlayCache play(client, services);
+  DownloadQueue queue(client, settings, encoder, play, services);
+
+  // A terminal gets one line rewritten in place; anything else plain lines
+  // when an item changes state.
+  bool terminal = isatty(STDOUT_FILENO) != 0;
+  std::map<std::string, std::string> shown;
+  auto unsubscribe = queue.subscribe([&](const QueueChange& change, std::uint64_t) {
+    for (const std::string& key : change.items) {
+      const QueueItem* item = queue.items().find(key);
+      if (!item) continue;
+      if (terminal) {
+        std::cout << "\r\033[K" << itemLine(*item) << std::flush;
+      } else if (shown[key] != item->state) {
+        shown[key] = item->state;
+        std::cout << itemLine(*item) << "\n" << std::flush;
+      }
+    }
+  });
+
+  co_await settings.loadSettings();
+  co_await queue.restore();
+  catalogue::CataloguePage page = co_await catalogue::openLink(options.text);
+  EnqueueRequest request;
+  request.source = page.key;
+  request.title = page.title;
+  request.cover = page.image;
+  request.tracks = tracksOf(page);
+  request.force = options.force;
+  request.format = options.format;
+  co_await queue.enqueue(request);
+  while (!settled(queue)) co_await sleep(kPollMs);
+  co_await queue.flush();
+  unsubscribe();
+  if (terminal) std::cout << "\r\033[K";
+
+  std::optional<std::string> batchId;
+  for (const auto& batch : queue.batches())
+    if (batch->source == page.key) batchId = batch->id;
+  int status = 0;
+  std::set<std::string> wanted;
+  for (const auto& track : request.tracks) wanted.insert(track.id);
+  for (const QueueItem& item : queue.batchItems(batchId.value_or(""))) {
+    if (!wanted.count(item.track.id)) continue;
+    std::cout << finalLine(item) << "\n";
+    if (item.state == itemState::failed || item.state == itemState::cancelled) status = 1;
+  }
+  co_return status;
+}
+
+int getCommand(const std::vector<std::string>& args) {
+  return guarded([&] {
+    GetOptions options = parseOptions(args);
+    CliContext context;
+    return context.loop().run(get(context, options));
+  });
+}
+
+const RegisterCommand registration("get", getCommand);
+
+}  // namespace
+}  // namespace sondrel::cli
