@@ -183,6 +183,15 @@ TEST_F(BridgeTest, StreamsEventsAndResumesAfterTheLastSeenOne) {
   EXPECT_EQ(fresh, "retry: 1000\n\nid: 4\nevent: notice\ndata: {\"message\":\"hi\"}\n\n");
 }
 
+TEST_F(BridgeTest, TellsAStreamToResyncWhenItsMissedEventsAreGone) {
+  for (int v = 1; v <= 2100; ++v) app.events().publish("queue", Json{{"version", v}});
+  auto resumed =
+      readEvents(bridge->port(), prefix() + "/events", {{"Last-Event-ID", "1"}},
+                 [](const std::string& s) { return s.find("id: 2100") != std::string::npos; });
+  EXPECT_EQ(resumed.rfind("retry: 1000\n\nevent: resync\ndata: {}\n\nid: 53\n", 0), 0u)
+      << resumed.substr(0, 80);
+}
+
 TEST_F(BridgeTest, OpenEventStreamsDoNotStarveCommands) {
   std::vector<std::thread> streams;
   std::atomic<bool> done{false};
