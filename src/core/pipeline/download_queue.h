@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bridge/host_client.h"
@@ -77,6 +78,8 @@ class DownloadQueue {
   const std::map<std::string, std::string>& folders() const { return folders_; }
   // The whole state as queue.json holds it.
   Json snapshot() const;
+  // The same as compact JSON text, from each item's text kept since its last change.
+  std::string snapshotText() const;
   std::uint64_t getVersion() const { return changes_.version(); }
   std::function<void()> subscribe(std::function<void(const QueueChange&, std::uint64_t)> listener) {
     return changes_.subscribe(std::move(listener));
@@ -98,11 +101,15 @@ class DownloadQueue {
   void fail(QueueItem& item, std::string message, std::string failureClass);
   void settle(const std::string& batchId);
   void changed();
-  void touch(const QueueItem& item) { pending_.items.insert(item.key); }
+  void touch(const QueueItem& item) {
+    pending_.items.insert(item.key);
+    itemText_.erase(item.key);
+  }
   void touch(const Batch& batch) { pending_.batches.insert(batch.id); }
   std::string folderOf(const Batch& batch, const std::string& downloadDir) const;
   std::string newBatchId();
   Task<void> saveLater();
+  Task<void> write(std::string text);
 
   bridge::HostClient& client_;
   SettingsStore& settings_;
@@ -121,6 +128,9 @@ class DownloadQueue {
   QueueChange pending_;
   Store<QueueChange> changes_;
   bool saveArmed_ = false;
+  // Saves write the whole file; one at a time, in order.
+  Serial writes_;
+  mutable std::unordered_map<std::string, std::string> itemText_;
   // Tells tasks still parked on a timer that the queue is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

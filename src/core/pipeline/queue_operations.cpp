@@ -64,6 +64,7 @@ void DownloadQueue::removeBatch(const std::string& batchId) {
     if (item->batchId == batchId) keys.push_back(item->key);
   for (const std::string& key : keys) {
     items_.erase(key);
+    itemText_.erase(key);
     pending_.items.erase(key);
     pending_.removedItems.insert(key);
   }

@@ -48,21 +48,59 @@ void DownloadQueue::changed() {
   asio::co_spawn(AppLoop::current().executor(), saveLater(), asio::detached);
 }
 
+std::string DownloadQueue::snapshotText() const {
+  std::string text = "{\"batches\":[";
+  bool first = true;
+  for (const auto& batch : batches_) {
+    if (!first) text += ',';
+    first = false;
+    text += Json(*batch).dump();
+  }
+  text += "],\"items\":[";
+  first = true;
+  for (const auto& item : items_) {
+    if (!first) text += ',';
+    first = false;
+    auto cached = itemText_.find(item->key);
+    if (cached == itemText_.end()) cached = itemText_.emplace(item->key, Json(*item).dump()).first;
+    text += cached->second;
+  }
+  Json library(library_);
+  Json folders(folders_);
+  text += "],\"library\":" + library.dump() + ",\"folders\":" + folders.dump() + "}";
+  return text;
+}
+
+Task<void> DownloadQueue::write(std::string text) {
+  auto job = [&]() -> Task<void> {
+    try {
+      co_await client_.host().writeText(co_await file_.path(), text);
+    } catch (const std::exception&) {
+      // The next save writes the whole state again.
+    }
+  };
+  co_await writes_.run(job);
+}
+
 Task<void> DownloadQueue::saveLater() {
   auto alive = alive_;
   co_await sleep(kQueueSaveDelayMs);
   if (!*alive || !saveArmed_) co_return;
   saveArmed_ = false;
-  file_.save(snapshot(), 0);
-  co_await file_.flush();
+  co_await write(snapshotText());
 }
 
 Task<void> DownloadQueue::flush() {
+  std::string text;
   if (saveArmed_) {
     saveArmed_ = false;
-    file_.save(snapshot(), 0);
+    text = snapshotText();
   }
-  co_await file_.flush();
+  if (text.empty()) {
+    co_await writes_.run([]() -> Task<void> { co_return; });
+  } else {
+    co_await write(std::move(text));
+  }
 }
 
 Task<void> DownloadQueue::restore() {
