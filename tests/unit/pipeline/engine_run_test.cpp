@@ -1,0 +1,108 @@
+#include "core/pipeline/engine_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/pipeline/download_error.h"
+#include "core/pipeline/engine_output.h"
+#include "core/runtime/app_loop.h"
+#include "core/runtime/future.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_host.h"
+
+namespace sondrel::pipeline {
+namespace {
+namespace fs = std::filesystem;
+using testing::readWholeFile;
+using testing::writeWholeFile;
+
+constexpr const char* kUrl = "https://www.youtube.com/watch?v=abc";
+
+class EngineRunTest : public ::testing::Test {
+ protected:
+  EngineRunTest() {
+    auto source = fs::path(__FILE__).parent_path() / "../../support/fake-yt-dlp";
+    fs::create_directories(tools());
+    fs::copy_file(source, engine());
+    Json record{{"version", "2026.11.01"}, {"checkedAt", nowMs()}};
+    writeWholeFile(tools() + "/yt-dlp.json", record.dump());
+    writeWholeFile(temp / "audio.m4a", "not really audio");
+  }
+
+  std::string tools() { return temp / "data/tools"; }
+  std::string engine() { return tools() + "/yt-dlp"; }
+  std::string work() { return temp / "data/work/item-1"; }
+  void behave(const std::string& conf) { writeWholeFile(engine() + ".conf", conf); }
+
+  // Runs the engine; answers the file or the DownloadError's class.
+  std::string run(CancelSource* cancel = nullptr) {
+    EngineProgress onProgress = [this](double percent, std::optional<std::string> speed) {
+      progress.emplace_back(percent, speed);
+    };
+    auto job = [&]() -> Task<std::string> {
+      try {
+        co_return co_await runEngine(engines, client, kUrl, work(), kAudioFormat, onProgress,
+                                     cancel ? cancel->token() : CancelToken{});
+      } catch (const DownloadError& error) {
+        co_return "failed: " + error.failureClass + ": " + error.what();
+      }
+    };
+    return loop.run(job());
+  }
+
+  AppLoop loop;
+  testing::ScopedFakeClock clock;
+  testing::TempFolder temp;
+  testing::TestHost host{temp.path()};
+  bridge::HostClient client{host};
+  EngineManager engines{client};
+  std::vector<std::pair<double, std::optional<std::string>>> progress;
+};
+
+TEST_F(EngineRunTest, FetchesTheFileWithTheFixedArgumentsAndReportsProgress) {
+  behave("source=" + (temp / "audio.m4a") + "\n");
+  EXPECT_EQ(run(), work() + "/source.m4a");
+  EXPECT_EQ(readWholeFile(work() + "/source.m4a"), "not really audio");
+  using Progress = std::pair<double, std::optional<std::string>>;
+  EXPECT_EQ(progress, (std::vector<Progress>{{5.3, "2.10MiB/s"}, {99, std::nullopt}}));
+  std::string expectedArgs;
+  for (auto& arg : engineArguments(kUrl, work(), kAudioFormat, temp / "resources/qjs"))
+    expectedArgs += arg + "\n";
+  EXPECT_EQ(readWholeFile(engine() + ".args"), expectedArgs);
+}
+
+TEST_F(EngineRunTest, FailuresAreClassified) {
+  struct Case {
+    std::string conf;
+    std::string expected;
+  };
+  for (const auto& [conf, expected] : std::vector<Case>{
+           {"fail='ERROR: HTTP Error 429: Too Many Requests'\n",
+            "failed: rate_limited: YouTube is rate limiting this connection."},
+           {"fail='ERROR: something new'\ncode=2\n", "failed: unknown: Download failed: something new"},
+           {"nofile=1\n", "failed: missing_file: yt-dlp finished without a file."},
+       }) {
+    behave(conf);
+    EXPECT_EQ(run(), expected) << conf;
+  }
+}
+
+TEST_F(EngineRunTest, CancellationWinsOverTheExitCode) {
+  behave("hang=1\nfail='ERROR: interrupted'\n");
+  CancelSource cancel;
+  EngineProgress onProgress = [&](double, std::optional<std::string>) { cancel.cancel(); };
+  auto job = [&]() -> Task<std::string> {
+    try {
+      co_await runEngine(engines, client, kUrl, work(), kAudioFormat, onProgress, cancel.token());
+    } catch (const DownloadError& error) {
+      co_return error.failureClass + ": " + error.what();
+    }
+    co_return "finished";
+  };
+  EXPECT_EQ(loop.run(job()), "cancelled: Cancelled");
+}
+
+}  // namespace
+}  // namespace sondrel::pipeline
