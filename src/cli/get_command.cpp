@@ -68,9 +68,10 @@ std::string itemLine(const QueueItem& item) {
   return line;
 }
 
-std::string finalLine(const QueueItem& item) {
+// `leftAlone`: the library already had the file when the run started.
+std::string finalLine(const QueueItem& item, bool leftAlone) {
   if ((item.state == itemState::done || item.state == itemState::skipped) && item.path)
-    return item.state + "  " + *item.path;
+    return (leftAlone ? std::string(itemState::skipped) : item.state) + "  " + *item.path;
   std::string line = item.state + "  " + item.track.title;
   if (item.error) line += ": " + *item.error;
   if (item.failureClass) line += " (" + *item.failureClass + ")";
@@ -120,20 +121,23 @@ Task<int> get(CliContext& context, GetOptions options) {
   request.force = options.force;
   request.format = options.format;
   co_await queue.enqueue(request);
+  std::optional<std::string> batchId;
+  for (const auto& batch : queue.batches())
+    if (batch->source == page.key) batchId = batch->id;
+  std::set<std::string> leftAlone;
+  for (const QueueItem& item : queue.batchItems(batchId.value_or("")))
+    if (isTerminal(item.state)) leftAlone.insert(item.key);
   while (!settled(queue)) co_await sleep(kPollMs);
   co_await queue.flush();
   unsubscribe();
   if (terminal) std::cout << "\r\033[K";
 
-  std::optional<std::string> batchId;
-  for (const auto& batch : queue.batches())
-    if (batch->source == page.key) batchId = batch->id;
   int status = 0;
   std::set<std::string> wanted;
   for (const auto& track : request.tracks) wanted.insert(track.id);
   for (const QueueItem& item : queue.batchItems(batchId.value_or(""))) {
     if (!wanted.count(item.track.id)) continue;
-    std::cout << finalLine(item) << "\n";
+    std::cout << finalLine(item, leftAlone.count(item.key) != 0) << "\n";
     if (item.state == itemState::failed || item.state == itemState::cancelled) status = 1;
   }
   co_return status;
