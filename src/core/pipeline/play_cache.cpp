@@ -16,18 +16,21 @@ Task<std::string> PlayCache::playFolder() {
 
 Task<PlayFile> PlayCache::fetchForPlay(catalogue::Track track) {
   auto found = running_.find(track.id);
-  if (found == running_.end()) {
-    CancelSource cancel;
-    std::uint64_t run = ++runs_;
-    Future<PlayFile> result = spawn(fetchOnce(track, cancel.token(), run));
-    found = running_.emplace(track.id, Running{result, cancel, run}).first;
+  if (found != running_.end()) {
+    Future<PlayFile> shared = found->second.result;
+    co_return co_await shared.wait();
   }
-  Future<PlayFile> result = found->second.result;
-  PlayFile file = co_await result.wait();
-  co_return file;
+  // Recorded before it starts: a fetch answered from the cache may end at once.
+  Running running{Future<PlayFile>(), CancelSource(), ++runs_};
+  running_.emplace(track.id, running);
+  asio::co_spawn(AppLoop::current().executor(),
+                 fetchInto(track, running.cancel.token(), running.run, running.result),
+                 asio::detached);
+  co_return co_await running.result.wait();
 }
 
-Task<PlayFile> PlayCache::fetchOnce(catalogue::Track track, CancelToken cancel, std::uint64_t run) {
+Task<void> PlayCache::fetchInto(catalogue::Track track, CancelToken cancel, std::uint64_t run,
+                                Future<PlayFile> result) {
   std::string id = track.id;
   std::exception_ptr error;
   PlayFile file;
@@ -38,8 +41,11 @@ Task<PlayFile> PlayCache::fetchOnce(catalogue::Track track, CancelToken cancel, 
   }
   auto found = running_.find(id);
   if (found != running_.end() && found->second.run == run) running_.erase(found);
-  if (error) std::rethrow_exception(error);
-  co_return file;
+  if (error) {
+    result.reject(error);
+  } else {
+    result.resolve(file);
+  }
 }
 
 Task<PlayFile> PlayCache::fetch(catalogue::Track track, CancelToken cancel) {

@@ -44,7 +44,8 @@ class PlayCache {
   Task<std::string> playFolder();
   Task<PlayFile> fetch(catalogue::Track track, CancelToken cancel);
   // One fetch, leaving the in-flight map when it ends.
-  Task<PlayFile> fetchOnce(catalogue::Track track, CancelToken cancel, std::uint64_t run);
+  Task<void> fetchInto(catalogue::Track track, CancelToken cancel, std::uint64_t run,
+                       Future<PlayFile> result);
 
   bridge::HostClient& client_;
   PipelineServices services_;
