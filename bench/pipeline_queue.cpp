@@ -43,7 +43,8 @@ PipelineServices idleServices() {
   PipelineServices services;
   services.findSource = [](catalogue::Track, CancelToken cancel) -> Task<finder::SourceMatch> {
     Future<void> never;
-    auto stop = cancel.onCancel([never]() mutable { never.reject(std::make_exception_ptr(Cancelled())); });
+    auto stop =
+        cancel.onCancel([never]() mutable { never.reject(std::make_exception_ptr(Cancelled())); });
     co_await never.wait();
     co_return finder::SourceMatch{};
   };
@@ -98,8 +99,9 @@ int main() {
     worst = std::max(worst, took);
   }
   auto bytes = std::filesystem::file_size(temp / "data/queue.json");
-  std::printf("save of %d items (%.1f MB): mean %.1f ms, worst %.1f ms over %d saves (target <= 50 ms)\n",
-              kItems, static_cast<double>(bytes) / 1e6, total / kSaves, worst, kSaves);
+  std::printf(
+      "save of %d items (%.1f MB): mean %.1f ms, worst %.1f ms over %d saves (target <= 50 ms)\n",
+      kItems, static_cast<double>(bytes) / 1e6, total / kSaves, worst, kSaves);
 
   EnqueueRequest playlist;
   playlist.source = "playlist:big";

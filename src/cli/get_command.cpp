@@ -19,7 +19,8 @@ namespace {
 
 using namespace pipeline;
 
-constexpr const char* kUsage = "usage: sondrel-cli get <text> [--format mp3|m4a|flac|wav] [--force]";
+constexpr const char* kUsage =
+    "usage: sondrel-cli get <text> [--format mp3|m4a|flac|wav] [--force]";
 constexpr std::int64_t kPollMs = 200;
 
 struct GetOptions {

@@ -101,7 +101,9 @@ Task<std::optional<Lyrics>> lookUp(catalogue::Track track, CancelToken signal) {
 
 }  // namespace
 
-std::string lyricsUserAgent() { return std::string("Sondrel Desktop (") + SONDREL_MAKER_ADDRESS + ")"; }
+std::string lyricsUserAgent() {
+  return std::string("Sondrel Desktop (") + SONDREL_MAKER_ADDRESS + ")";
+}
 
 Task<std::optional<Lyrics>> fetchLyrics(catalogue::Track track, CancelToken signal) {
   try {
@@ -112,7 +114,8 @@ Task<std::optional<Lyrics>> fetchLyrics(catalogue::Track track, CancelToken sign
 }
 
 std::string lrcText(const catalogue::Track& track, const std::string& synced) {
-  std::string text = "[ti:" + track.title + "]\n[ar:" + catalogue::joinArtistNames(track.artists) + "]";
+  std::string text =
+      "[ti:" + track.title + "]\n[ar:" + catalogue::joinArtistNames(track.artists) + "]";
   if (track.album && !track.album->empty()) text += "\n[al:" + *track.album + "]";
   auto first = synced.find_first_not_of(" \t\r\n\f\v");
   auto last = synced.find_last_not_of(" \t\r\n\f\v");

@@ -24,8 +24,9 @@ PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClie
   services.runEngine = [&engines, &client](std::string url, std::string folder, std::string format,
                                            EngineProgress onProgress, CancelToken cancel,
                                            std::string purpose) {
-    return pipeline::runEngine(engines, client, std::move(url), std::move(folder), std::move(format),
-                     std::move(onProgress), std::move(cancel), std::move(purpose));
+    return pipeline::runEngine(engines, client, std::move(url), std::move(folder),
+                               std::move(format), std::move(onProgress), std::move(cancel),
+                               std::move(purpose));
   };
   services.findSource = [](catalogue::Track track, CancelToken cancel) {
     return finder::findSource(std::move(track), std::move(cancel));

@@ -9,8 +9,8 @@
 
 #include "core/bridge/host_client.h"
 #include "core/catalogue/records.h"
-#include "core/pipeline/engine_run.h"
 #include "core/finder/source_match.h"
+#include "core/pipeline/engine_run.h"
 #include "core/runtime/cancel.h"
 #include "core/runtime/task.h"
 

@@ -5,10 +5,10 @@
 #include <random>
 
 #include "core/bridge/path_text.h"
+#include "core/finder/unicode_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/clock.h"
-#include "core/finder/unicode_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -24,7 +24,9 @@ std::string base36(std::uint64_t value) {
 }
 
 // Folder names differ only in case on the user's disks: compare them so.
-std::string lowerCase(const std::string& text) { return finder::lowerText(text); }
+std::string lowerCase(const std::string& text) {
+  return finder::lowerText(text);
+}
 
 }  // namespace
 
@@ -58,7 +60,8 @@ Task<std::set<std::string>> DownloadQueue::inLibrary(std::vector<std::string> tr
     auto found = library_.find(id);
     if (found == library_.end()) continue;
     const std::string& path = found->second;
-    if (path.size() < ending.size() || path.compare(path.size() - ending.size(), ending.size(), ending))
+    if (path.size() < ending.size() ||
+        path.compare(path.size() - ending.size(), ending.size(), ending))
       continue;
     checks.emplace_back(id, spawn(client_.host().exists(path)));
   }
@@ -96,7 +99,8 @@ Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
     if (cover) break;
     if (track.cover && !track.cover->empty()) cover = track.cover;
   }
-  std::string folder = bridge::join({view.downloadDir(), folderName(request.source, request.title)});
+  std::string folder =
+      bridge::join({view.downloadDir(), folderName(request.source, request.title)});
   std::int64_t now = nowMs();
   if (batch) {
     batch->title = request.title;

@@ -274,9 +274,9 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   } else {
     int number = item->number.value_or(item->index + 1);
     std::string folder = folderOf(*batch, view.downloadDir());
-    target = co_await uniquePath(
-        host, bridge::join({folder, item->subfolder.value_or(""),
-                            trackFileName(track, number) + "." + result.ext}));
+    target =
+        co_await uniquePath(host, bridge::join({folder, item->subfolder.value_or(""),
+                                                trackFileName(track, number) + "." + result.ext}));
   }
   // Written in the work folder first: the music folder never holds half a file.
   std::string out = bridge::join({work, "out." + result.ext});
@@ -295,8 +295,8 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
 Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken signal) {
   std::string target = item->replaces.value_or("");
   if (target.empty()) {
-    target = co_await uniquePath(client_.host(),
-                                 bridge::join({folder, episodeFileName(item->track.direct->fileName)}));
+    target = co_await uniquePath(
+        client_.host(), bridge::join({folder, episodeFileName(item->track.direct->fileName)}));
   }
   mark(*item, itemState::downloading);
   changed();
@@ -306,8 +306,8 @@ Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken s
   options.onProgress = [this, alive, item](std::int64_t received,
                                            std::optional<std::int64_t> total) {
     if (!*alive || !total || *total <= 0) return;
-    item->progress = static_cast<int>(std::lround(static_cast<double>(received) * 100.0 /
-                                                  static_cast<double>(*total)));
+    item->progress = static_cast<int>(
+        std::lround(static_cast<double>(received) * 100.0 / static_cast<double>(*total)));
     touch(*item);
     changed();
   };

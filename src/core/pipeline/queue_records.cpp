@@ -46,7 +46,8 @@ void from_json(const Json& json, Batch& batch) {
   batch.createdAt = catalogue::integerOf(jsonAt(json, "createdAt")).value_or(0);
   batch.done = jsonAt(json, "done").is_boolean() && jsonAt(json, "done").get<bool>();
   batch.folder = textOf(jsonAt(json, "folder")).value_or("");
-  if (jsonAt(json, "cancelled").is_boolean()) batch.cancelled = jsonAt(json, "cancelled").get<bool>();
+  if (jsonAt(json, "cancelled").is_boolean())
+    batch.cancelled = jsonAt(json, "cancelled").get<bool>();
 }
 
 void to_json(Json& json, const QueueItem& item) {

@@ -1,11 +1,10 @@
 // sondrel-cli get end to end: an Apple Music album from the fixture server,
 // the fake engine in the tools folder, the real finder, encoder and queue.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -27,36 +26,41 @@ Json musicSearchAnswer() {
     auto column = [](Json runs) {
       return Json{{"musicResponsiveListItemFlexColumnRenderer", {{"text", {{"runs", runs}}}}}};
     };
-    Json artist{{"text", "Old Band"},
-                {"navigationEndpoint",
-                 {{"browseEndpoint",
-                   {{"browseEndpointContextSupportedConfigs",
-                     {{"browseEndpointContextMusicConfig", {{"pageType", "MUSIC_PAGE_TYPE_ARTIST"}}}}}}}}}};
-    songs.push_back({{"musicResponsiveListItemRenderer",
-                      {{"playlistItemData", {{"videoId", id}}},
-                       {"flexColumns",
-                        Json::array({column(Json::array({{{"text", title}}})),
-                                     column(Json::array({artist, {{"text", " • "}},
-                                                         {{"text", "Test Album"}}, {{"text", " • "}},
-                                                         {{"text", "0:01"}}}))})}}}});
+    Json artist{
+        {"text", "Old Band"},
+        {"navigationEndpoint",
+         {{"browseEndpoint",
+           {{"browseEndpointContextSupportedConfigs",
+             {{"browseEndpointContextMusicConfig", {{"pageType", "MUSIC_PAGE_TYPE_ARTIST"}}}}}}}}}};
+    songs.push_back(
+        {{"musicResponsiveListItemRenderer",
+          {{"playlistItemData", {{"videoId", id}}},
+           {"flexColumns", Json::array({column(Json::array({{{"text", title}}})),
+                                        column(Json::array({artist,
+                                                            {{"text", " • "}},
+                                                            {{"text", "Test Album"}},
+                                                            {{"text", " • "}},
+                                                            {{"text", "0:01"}}}))})}}}});
   }
   return {{"contents",
            {{"tabbedSearchResultsRenderer",
              {{"tabs",
-               Json::array({{{"tabRenderer",
-                              {{"content",
-                                {{"sectionListRenderer",
-                                  {{"contents", Json::array({{{"musicShelfRenderer",
-                                                               {{"contents", songs}}}}})}}}}}}}}})}}}}}};
+               Json::array(
+                   {{{"tabRenderer",
+                      {{"content",
+                        {{"sectionListRenderer",
+                          {{"contents", Json::array({{{"musicShelfRenderer",
+                                                       {{"contents", songs}}}}})}}}}}}}}})}}}}}};
 }
 
 std::string albumPage(int tracks) {
   Json list = Json::array();
   const char* titles[] = {"First", "Second", "Third"};
   for (int i = 0; i < tracks; ++i) {
-    list.push_back({{"name", titles[i]},
-                    {"url", "https://music.apple.com/us/album/test-album/77?i=" + std::to_string(80 + i)},
-                    {"duration", "PT1S"}});
+    list.push_back(
+        {{"name", titles[i]},
+         {"url", "https://music.apple.com/us/album/test-album/77?i=" + std::to_string(80 + i)},
+         {"duration", "PT1S"}});
   }
   Json album{{"@type", "MusicAlbum"},
              {"name", "Test Album"},
@@ -65,8 +69,8 @@ std::string albumPage(int tracks) {
              {"byArtist", {{"name", "Old Band"}}},
              {"image", "https://img.example/cover.jpg"},
              {"tracks", list}};
-  return "<html><script type=\"application/ld+json\">" + Json{{"@graph", Json::array({album})}}.dump() +
-         "</script></html>";
+  return "<html><script type=\"application/ld+json\">" +
+         Json{{"@graph", Json::array({album})}}.dump() + "</script></html>";
 }
 
 class GetCommandTest : public ::testing::Test {
@@ -81,22 +85,24 @@ class GetCommandTest : public ::testing::Test {
     writeWholeFile(tools + "/yt-dlp.json",
                    Json{{"version", "2026.11.01"}, {"checkedAt", nowMs()}}.dump());
     engineConf("");
-    pointHostsAt(temp / "data",
-                 {"music.apple.com", "music.youtube.com", "www.youtube.com", "lrclib.net", "img.example"},
-                 server);
+    pointHostsAt(
+        temp / "data",
+        {"music.apple.com", "music.youtube.com", "www.youtube.com", "lrclib.net", "img.example"},
+        server);
     server.on("GET", "/us/album/77", FixtureResponse::text(albumPage(3)));
     server.on("POST", "/youtubei/v1/search", FixtureResponse::json(musicSearchAnswer().dump()));
     server.on("GET", "/api/get",
-              FixtureResponse::json(Json{{"syncedLyrics", "[00:00.50]La"}, {"plainLyrics", "La"}}.dump()));
+              FixtureResponse::json(
+                  Json{{"syncedLyrics", "[00:00.50]La"}, {"plainLyrics", "La"}}.dump()));
     server.on("GET", "/cover.jpg", FixtureResponse::text(readWholeFile(testCover()), "image/jpeg"));
   }
   void engineConf(const std::string& extra) {
     writeWholeFile(temp / "data/tools/yt-dlp.conf", "source=" + testAudio() + "\n" + extra);
   }
   std::string command(const std::string& args) {
-    return "SONDREL_DATA_DIR=" + shellQuoted(temp / "data") + " SONDREL_DOWNLOAD_DIR=" +
-           shellQuoted(temp / "Music") + " " + shellQuoted(cliPath()) + " get " +
-           "https://music.apple.com/us/album/test-album/77 " + args;
+    return "SONDREL_DATA_DIR=" + shellQuoted(temp / "data") +
+           " SONDREL_DOWNLOAD_DIR=" + shellQuoted(temp / "Music") + " " + shellQuoted(cliPath()) +
+           " get " + "https://music.apple.com/us/album/test-album/77 " + args;
   }
   // Runs the command; answers (exit status, standard output).
   std::pair<int, std::string> get(const std::string& args = "") {
@@ -163,7 +169,8 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   }
   // Kill it once the first file is in place and the rest are still to come.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(folder() + "/01 Old Band - First.flac") && std::chrono::steady_clock::now() < deadline)
+  while (!fs::exists(folder() + "/01 Old Band - First.flac") &&
+         std::chrono::steady_clock::now() < deadline)
     usleep(20'000);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
@@ -176,7 +183,8 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   engineConf("");
   auto [status, output] = get("--format flac");
   EXPECT_EQ(status, 0) << output;
-  for (const char* name : {"01 Old Band - First.flac", "02 Old Band - Second.flac", "03 Old Band - Third.flac"})
+  for (const char* name :
+       {"01 Old Band - First.flac", "02 Old Band - Second.flac", "03 Old Band - Third.flac"})
     EXPECT_TRUE(fs::exists(folder() + "/" + name)) << name;
   for (const auto& entry : fs::directory_iterator(folder())) {
     std::string ext = entry.path().extension();

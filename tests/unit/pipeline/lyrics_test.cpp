@@ -71,9 +71,11 @@ TEST_F(LyricsTest, SearchFallbackKeepsTheWindowAndPutsSyncedFirst) {
        FixtureResponse::json("{}", 404),
        Json::array({record("[00:01.00]Far", "Far", 203), record(std::nullopt, "Near", 201)}),
        std::nullopt, "Near"},
-      {"instrumental exact answer, only instrumental hits", FixtureResponse::json(record("x", "x", 200, true).dump()),
+      {"instrumental exact answer, only instrumental hits",
+       FixtureResponse::json(record("x", "x", 200, true).dump()),
        Json::array({record("[00:01.00]x", "x", 200, true)}), std::nullopt, std::nullopt},
-      {"synced hits come first, service order otherwise", FixtureResponse::json(record(std::nullopt, std::nullopt).dump()),
+      {"synced hits come first, service order otherwise",
+       FixtureResponse::json(record(std::nullopt, std::nullopt).dump()),
        Json::array({record(std::nullopt, "Plain", 200), record("[00:01.00]A", "A", 200),
                     record("[00:01.00]B", "B", 200)}),
        "[00:01.00]A", "A"},
@@ -140,9 +142,10 @@ TEST(LrcText, WritesTheHeaderAndTrimsTheLines) {
 }
 
 TEST(ParseLrc, ReadsStampsAndSortsByTime) {
-  auto lines = parseLrc("[ti:Song]\r\n[00:05.00]One\r\n[00:01.00]Two\n[01:02:50] Colon \n"
-                        "[00:12.34][00:45.67]Hey\n[00:07]\nno stamp");
-  std::vector<LyricLine> expected{{1, "Two"},   {5, "One"},    {7, ""},
+  auto lines = parseLrc(
+      "[ti:Song]\r\n[00:05.00]One\r\n[00:01.00]Two\n[01:02:50] Colon \n"
+      "[00:12.34][00:45.67]Hey\n[00:07]\nno stamp");
+  std::vector<LyricLine> expected{{1, "Two"},     {5, "One"},     {7, ""},
                                   {12.34, "Hey"}, {45.67, "Hey"}, {62.5, "Colon"}};
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -16,7 +16,8 @@ std::string shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot run " + command);
   std::array<char, 4096> buffer;
-  while (std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), read);
+  while (std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), read);
   if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
   return output;
 }
@@ -29,14 +30,16 @@ std::string shellQuoted(const std::string& text) {
 
 namespace {
 std::string madeOnce(const std::string& name, const std::string& ffmpegArgs) {
-  std::string path = fs::temp_directory_path() / ("sondrel-queue-" + std::to_string(getpid()) + "-" + name);
+  std::string path =
+      fs::temp_directory_path() / ("sondrel-queue-" + std::to_string(getpid()) + "-" + name);
   if (!fs::exists(path)) shell("ffmpeg -v error -y " + ffmpegArgs + " " + shellQuoted(path));
   return path;
 }
 }  // namespace
 
 const std::string& testAudio() {
-  static std::string path = madeOnce("source.m4a", "-f lavfi -i sine=frequency=440:duration=1 -c:a aac -b:a 64k");
+  static std::string path =
+      madeOnce("source.m4a", "-f lavfi -i sine=frequency=440:duration=1 -c:a aac -b:a 64k");
   return path;
 }
 
@@ -46,7 +49,8 @@ const std::string& testCover() {
 }
 
 Json probeTags(const std::string& path) {
-  Json probe = Json::parse(shell("ffprobe -v error -show_entries format_tags -of json " + shellQuoted(path)));
+  Json probe = Json::parse(
+      shell("ffprobe -v error -show_entries format_tags -of json " + shellQuoted(path)));
   Json tags = Json::object();
   for (auto& [key, value] : probe["format"]["tags"].items()) {
     std::string lower = key;
@@ -80,7 +84,8 @@ QueueKit::QueueKit() : host(temp.path(), temp / "Music") {
   host.env()["SONDREL_DOWNLOAD_DIR"] = music();
   Endpoints::global().set({{"lrclib.net", server.baseUrl()}});
   server.on("GET", "/api/get",
-            FixtureResponse::json(Json{{"syncedLyrics", "[00:00.50]La la"}, {"plainLyrics", "La la"}}.dump()));
+            FixtureResponse::json(
+                Json{{"syncedLyrics", "[00:00.50]La la"}, {"plainLyrics", "La la"}}.dump()));
   server.on("GET", "/cover.jpg", FixtureResponse::text(readWholeFile(testCover()), "image/jpeg"));
   testAudio();
 }
@@ -92,12 +97,14 @@ QueueKit::~QueueKit() {
 
 PipelineServices QueueKit::services() {
   PipelineServices services;
-  services.runEngine = [this](std::string url, std::string folder, std::string, EngineProgress onProgress,
-                              CancelToken cancel, std::string) -> Task<std::string> {
+  services.runEngine = [this](std::string url, std::string folder, std::string,
+                              EngineProgress onProgress, CancelToken cancel,
+                              std::string) -> Task<std::string> {
     engineUrls.push_back(url);
     if (engineHangs) {
       Future<void> never;
-      auto registration = cancel.onCancel([never]() mutable { never.reject(std::make_exception_ptr(Cancelled())); });
+      auto registration = cancel.onCancel(
+          [never]() mutable { never.reject(std::make_exception_ptr(Cancelled())); });
       co_await never.wait();
     }
     if (!engineFailures.empty()) {
@@ -141,7 +148,8 @@ void QueueKit::start() {
   queue = std::make_unique<DownloadQueue>(client, settings, *encoder, *play, services());
   unsubscribe_ = queue->subscribe([this](const QueueChange& change, std::uint64_t) {
     for (const auto& key : change.items)
-      if (const QueueItem* item = queue->items().find(key)) states.emplace_back(item->state, item->progress);
+      if (const QueueItem* item = queue->items().find(key))
+        states.emplace_back(item->state, item->progress);
   });
   loop.run([this]() -> Task<void> {
     co_await settings.loadSettings();
@@ -164,7 +172,8 @@ EnqueueCounts QueueKit::enqueue(EnqueueRequest request) {
   return counts;
 }
 
-EnqueueRequest QueueKit::album(std::vector<catalogue::Track> tracks, std::optional<std::string> format) {
+EnqueueRequest QueueKit::album(std::vector<catalogue::Track> tracks,
+                               std::optional<std::string> format) {
   EnqueueRequest request;
   request.source = "album:alb1";
   request.title = "Album: One";

@@ -48,7 +48,8 @@ class QueueKit {
   // Ends the queue, as a closed app does.
   void stop();
   EnqueueCounts enqueue(EnqueueRequest request);
-  EnqueueRequest album(std::vector<catalogue::Track> tracks, std::optional<std::string> format = {});
+  EnqueueRequest album(std::vector<catalogue::Track> tracks,
+                       std::optional<std::string> format = {});
   // Runs the loop until `done` holds, for at most a minute.
   void runUntil(const std::function<bool()>& done);
   // Until every batch is settled, or only automatic retries wait.

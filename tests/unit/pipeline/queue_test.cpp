@@ -122,7 +122,8 @@ TEST_F(QueueTest, TheRetryWaitShowsTheMessage) {
   kit.enqueue(request);
   kit.runUntil([&] { return kit.item("trk1").state == "failed"; });
   unsubscribe();
-  EXPECT_NE(std::find(errors.begin(), errors.end(), std::optional<std::string>("YouTube refused the download. Retrying…")),
+  EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      std::optional<std::string>("YouTube refused the download. Retrying…")),
             errors.end());
   EXPECT_EQ(kit.item("trk1").state, "failed");
   EXPECT_EQ(kit.item("trk1").failureClass, "unavailable");
@@ -157,7 +158,8 @@ TEST_F(QueueTest, NoMatchKeepsCandidatesAndAPickDownloadsThePickedVideo) {
 
 TEST_F(QueueTest, CancellingABatchStopsTheRunningItemAndTheRest) {
   kit.engineHangs = true;
-  auto counts = kit.loop.run(kit.queue->enqueue(kit.album({albumTrack(1, "First"), albumTrack(2, "Second")})));
+  auto counts = kit.loop.run(
+      kit.queue->enqueue(kit.album({albumTrack(1, "First"), albumTrack(2, "Second")})));
   EXPECT_EQ(counts.queued, 2);
   kit.runUntil([&] { return kit.engineUrls.size() == 2; });
   std::string batchId = kit.item("trk1").batchId;
@@ -199,7 +201,8 @@ TEST_F(QueueTest, AnEpisodeIsDownloadedDirectly) {
   episode.id = "pod:feed:1";
   episode.title = "Episode One";
   episode.album = "The Show";
-  episode.direct = catalogue::DirectFile{kit.server.baseUrl() + "/episodes/one.mp3", "Episode One?.mp3"};
+  episode.direct =
+      catalogue::DirectFile{kit.server.baseUrl() + "/episodes/one.mp3", "Episode One?.mp3"};
   EnqueueRequest request;
   request.source = "podcast:feed";
   request.title = "The Show";
@@ -251,17 +254,31 @@ class QueueRestoreTest : public ::testing::Test {
 
 TEST_F(QueueRestoreTest, UnfinishedItemsResumeKeepingTheirAttempts) {
   catalogue::Track track = albumTrack(1, "First");
-  Json state{{"batches", Json::array({Json{{"id", "b1"}, {"source", "album:alb1"}, {"title", "Album"},
-                                           {"cover", nullptr}, {"createdAt", 5}, {"done", false},
+  Json state{{"batches", Json::array({Json{{"id", "b1"},
+                                           {"source", "album:alb1"},
+                                           {"title", "Album"},
+                                           {"cover", nullptr},
+                                           {"createdAt", 5},
+                                           {"done", false},
                                            {"folder", kit.music() + "/Album"}}})},
-             {"items", Json::array({Json{{"key", "b1:trk1"}, {"batchId", "b1"}, {"track", track},
-                                         {"index", 0}, {"format", "mp3"}, {"state", "downloading"},
-                                         {"progress", 40}, {"attempts", 1},
+             {"items", Json::array({Json{{"key", "b1:trk1"},
+                                         {"batchId", "b1"},
+                                         {"track", track},
+                                         {"index", 0},
+                                         {"format", "mp3"},
+                                         {"state", "downloading"},
+                                         {"progress", 40},
+                                         {"attempts", 1},
                                          {"sourceUrl", "https://www.youtube.com/watch?v=x"},
                                          {"matchedBy", "ytmusic_song"}},
-                                    Json{{"key", "gone:trk2"}, {"batchId", "gone"}, {"track", track},
-                                         {"index", 0}, {"format", "mp3"}, {"state", "queued"},
-                                         {"progress", 0}, {"attempts", 0}}})},
+                                    Json{{"key", "gone:trk2"},
+                                         {"batchId", "gone"},
+                                         {"track", track},
+                                         {"index", 0},
+                                         {"format", "mp3"},
+                                         {"state", "queued"},
+                                         {"progress", 0},
+                                         {"attempts", 0}}})},
              {"library", Json::object()},
              {"folders", Json{{"album:alb1", "Album"}}}};
   fs::create_directories(kit.temp / "data");
