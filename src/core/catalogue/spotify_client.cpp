@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/catalogue/json_path.h"
+#include "core/catalogue/query_string.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
@@ -46,25 +47,6 @@ ClientState& state() {
 
 std::string webBase() {
   return std::string("https://") + hosts::kSpotifyWeb;
-}
-
-// application/x-www-form-urlencoded, as browsers encode a query string.
-std::string formEncode(const std::string& text) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-        c == '-' || c == '.' || c == '_') {
-      encoded += static_cast<char>(c);
-    } else if (c == ' ') {
-      encoded += '+';
-    } else {
-      encoded += '%';
-      encoded += digits[c >> 4];
-      encoded += digits[c & 15];
-    }
-  }
-  return encoded;
 }
 
 bool isLowerHex(char c) {
