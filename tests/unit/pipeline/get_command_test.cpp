@@ -164,6 +164,7 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
   pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
     execl("/bin/sh", "sh", "-c", (command("--format flac") + " > /dev/null 2>&1").c_str(), nullptr);
     _exit(127);
   }
@@ -172,9 +173,8 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   while (!fs::exists(folder() + "/01 Old Band - First.flac") &&
          std::chrono::steady_clock::now() < deadline)
     usleep(20'000);
-  kill(child, SIGKILL);
+  kill(-child, SIGKILL);  // the app and the engine it started
   waitpid(child, nullptr, 0);
-  // The orphaned engine ends by itself within its delay; it writes only in its work folder.
   Json before = saved();
   int unfinished = 0;
   for (const auto& item : before["items"]) unfinished += item["state"] != "done";
