@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -84,12 +85,13 @@ struct FrameDeleter {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
-// Converts decoded frames to planar float at the target rate and appends the
-// kept channels straight into the output arrays.
+// Converts decoded frames to planar float at the target rate and hands the
+// kept channels on in chunks of `chunkSamples`, the last one shorter.
 class Converter {
  public:
-  Converter(DecodedAudio& out, int keep, int rate, std::size_t expected)
-      : out_(out), keep_(keep), rate_(rate), expected_(expected) {}
+  Converter(const ChunkSink& sink, int keep, int rate, std::size_t chunkSamples,
+            std::size_t expected)
+      : sink_(sink), keep_(keep), rate_(rate), chunkSamples_(chunkSamples), expected_(expected) {}
 
   void push(AVFrame* frame) {
     if (!swr_) open(frame);
@@ -100,10 +102,15 @@ class Converter {
     convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
   }
 
-  // Drains what the resampler still holds.
+  // Drains what the resampler still holds and hands on the last chunk.
   void finish() {
-    if (swr_) convert(nullptr, 0);
+    if (!swr_) return;
+    convert(nullptr, 0);
+    if (!chunk_[0].empty()) sink_.take(std::move(chunk_));
   }
+
+  int sourceChannels() const { return channels_; }
+  std::size_t total() const { return total_; }
 
  private:
   void open(AVFrame* frame) {
@@ -119,10 +126,19 @@ class Converter {
     if (status < 0 || (status = swr_init(swr)) < 0) {
       throw DecodeError("The audio could not be resampled (" + errorText(status) + ").");
     }
-    out_.sourceChannels = channels_;
-    out_.channels.resize(std::min(keep_, channels_));
-    for (auto& plane : out_.channels) plane.reserve(expected_);
-    spare_.resize(channels_ - out_.channels.size());
+    kept_ = std::min(keep_, channels_);
+    startChunk();
+    spare_.resize(channels_ - kept_);
+  }
+
+  // A chunk grows a frame at a time past its size, so it is made with room
+  // for one more frame and does not move as it fills.
+  void startChunk() {
+    chunk_ = sink_.spare ? sink_.spare() : Channels{};
+    chunk_.resize(kept_);
+    for (auto& plane : chunk_) plane.clear();
+    std::size_t room = std::min(chunkSamples_, expected_ > 0 ? expected_ : kUnknownLength);
+    for (auto& plane : chunk_) plane.reserve(room + kFrameSlack);
   }
 
   void convert(const std::uint8_t** input, int count) {
@@ -130,34 +146,55 @@ class Converter {
       int room = swr_get_out_samples(swr_.get(), count);
       if (room <= 0) return;
       std::vector<std::uint8_t*> planes(channels_);
-      std::size_t start = out_.channels[0].size();
-      for (std::size_t c = 0; c < out_.channels.size(); ++c) {
-        auto& plane = out_.channels[c];
+      std::size_t start = chunk_[0].size();
+      for (int c = 0; c < kept_; ++c) {
+        auto& plane = chunk_[c];
         plane.resize(start + room);
         planes[c] = reinterpret_cast<std::uint8_t*>(plane.data() + start);
       }
       for (std::size_t c = 0; c < spare_.size(); ++c) {
         spare_[c].resize(room);
-        planes[out_.channels.size() + c] = reinterpret_cast<std::uint8_t*>(spare_[c].data());
+        planes[kept_ + c] = reinterpret_cast<std::uint8_t*>(spare_[c].data());
       }
       int made = swr_convert(swr_.get(), planes.data(), room, input, count);
       if (made < 0) {
         throw DecodeError("The audio could not be resampled (" + errorText(made) + ").");
       }
-      for (auto& plane : out_.channels) plane.resize(start + made);
+      for (auto& plane : chunk_) plane.resize(start + made);
+      total_ += made;
+      handOnFullChunks();
       // Input is consumed by the first call; draining repeats until empty.
       if (input || made == 0) return;
     }
   }
 
-  DecodedAudio& out_;
+  void handOnFullChunks() {
+    while (chunk_[0].size() >= chunkSamples_) {
+      Channels full = std::move(chunk_);
+      startChunk();
+      for (int c = 0; c < kept_; ++c) {
+        chunk_[c].assign(full[c].begin() + chunkSamples_, full[c].end());
+        full[c].resize(chunkSamples_);
+      }
+      sink_.take(std::move(full));
+    }
+  }
+
+  static constexpr std::size_t kFrameSlack = 16384;
+  static constexpr std::size_t kUnknownLength = std::size_t{1} << 20;
+
+  const ChunkSink& sink_;
   int keep_;
   int rate_;
+  std::size_t chunkSamples_;
   std::size_t expected_;
   std::unique_ptr<SwrContext, ResamplerDeleter> swr_;
   int channels_ = 0;
+  int kept_ = 0;
   int format_ = -1;
   int inputRate_ = 0;
+  std::size_t total_ = 0;
+  Channels chunk_;
   Channels spare_;
 };
 
@@ -200,7 +237,8 @@ std::size_t expectedSamples(const AVFormatContext* format, const AVStream* strea
 
 }  // namespace
 
-DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
+int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSink& sink,
+                      int keepChannels, int sampleRate) {
   MemoryReader reader{&file};
   std::unique_ptr<AVIOContext, IoDeleter> io;
   auto format = openContainer(reader, io);
@@ -224,10 +262,10 @@ DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
     throw DecodeError("The file's audio codec is not supported.");
   }
 
-  DecodedAudio out;
-  out.sampleRate = sampleRate;
-  Converter converter(out, keepChannels, sampleRate,
-                      expectedSamples(format.get(), stream, sampleRate));
+  const std::size_t expected = expectedSamples(format.get(), stream, sampleRate);
+  if (sink.expect) sink.expect(expected);
+  Converter converter(sink, keepChannels, sampleRate, std::max<std::size_t>(chunkSamples, 1),
+                      expected);
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
@@ -267,12 +305,22 @@ DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
   drain();
   converter.finish();
 
-  if (out.channels.empty() || out.channels[0].empty()) {
+  if (converter.total() == 0) {
     if (lastError < 0) {
       throw DecodeError("The audio could not be decoded (" + errorText(lastError) + ").");
     }
     throw DecodeError("The file holds no audio.");
   }
+  return converter.sourceChannels();
+}
+
+DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
+  DecodedAudio out;
+  out.sampleRate = sampleRate;
+  // One chunk of the whole file, reserved from the container's duration.
+  ChunkSink keep{{}, [&out](Channels chunk) { out.channels = std::move(chunk); }, {}};
+  out.sourceChannels = decodeAudioChunks(file, std::numeric_limits<std::size_t>::max(), keep,
+                                         keepChannels, sampleRate);
   return out;
 }
 

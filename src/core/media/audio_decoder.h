@@ -2,6 +2,8 @@
 // Decodes a whole compressed audio file held in memory (AAC in MP4, Opus in
 // WebM, MP3 and whatever else FFmpeg reads) into planar float PCM.
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -30,5 +32,22 @@ inline constexpr int kDecodeRate = 44100;
 // they are (no down-mix), so mono stays mono. Encoder delay and padding that
 // the container states are trimmed. Blocking: call it off the app thread.
 DecodedAudio decodeAudio(const Bytes& file, int keepChannels = 2, int sampleRate = kDecodeRate);
+
+// Receives the decoded audio in order: the kept channels, all of one length.
+// `expect` runs first with the container's estimate of the length per
+// channel (0 when it gives none), so outputs can be sized once.
+// `spare`, when set, hands back a chunk the receiver is done with, so its
+// storage is filled again instead of allocated anew (none: an empty one).
+struct ChunkSink {
+  std::function<void(std::size_t expectedSamples)> expect;
+  std::function<void(Channels chunk)> take;
+  std::function<Channels()> spare;
+};
+
+// decodeAudio a chunk at a time, so the whole track never sits in memory:
+// every chunk but the last holds `chunkSamples` samples per channel. Answers
+// how many channels the file has.
+int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSink& sink,
+                      int keepChannels = 2, int sampleRate = kDecodeRate);
 
 }  // namespace sondrel::media

@@ -67,6 +67,13 @@ class BitWriter {
   std::size_t size() const { return len_; }
   const std::uint8_t* data() const { return buf_.data(); }
 
+  // Empty again, keeping the buffer for the next use.
+  void clear() {
+    len_ = 0;
+    acc_ = 0;
+    nacc_ = 0;
+  }
+
   Bytes take() {
     align();
     buf_.resize(len_);

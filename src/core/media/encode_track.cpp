@@ -2,14 +2,39 @@
 
 #include <asio/async_result.hpp>
 #include <asio/post.hpp>
+#include <exception>
 #include <utility>
 
 #include "core/media/id3_tag.h"
 #include "core/media/mp3_encoder.h"
 #include "core/media/mp4_tagging.h"
 #include "core/runtime/blocking.h"
+#include "core/runtime/future.h"
 
 namespace sondrel::media {
+namespace {
+
+// Thrown out of the decoder when the worker has stopped reading; its reply
+// carries the failure.
+struct ReaderGone {};
+
+void decodeInto(const Bytes& source, SampleStream& stream) {
+  try {
+    ChunkSink sink{[&stream](std::size_t expected) { stream.expectedSamples = expected; },
+                   [&stream](Channels chunk) {
+                     if (!stream.push(std::move(chunk))) throw ReaderGone{};
+                   },
+                   [&stream] { return stream.spare(); }};
+    decodeAudioChunks(source, kMp3ChunkSamples, sink);
+    stream.end(true);
+  } catch (const ReaderGone&) {
+  } catch (...) {
+    stream.end(false);
+    throw;
+  }
+}
+
+}  // namespace
 
 // Callers waiting for the worker, by request id. Touched on the app thread only.
 struct TrackEncoder::Pending {
@@ -49,23 +74,42 @@ Task<EncodeResult> TrackEncoder::encodeNow(std::string sourcePath, TagRecord tag
   }
   // The worker makes MP3 of anything but FLAC and WAV; the extension says so too.
   std::string target = format == "flac" || format == "wav" ? format : "mp3";
-  // The source bytes go with the decoding job and are freed when it ends.
-  DecodedAudio audio =
-      co_await offload([source = std::move(source)] { return decodeAudio(*source); });
-  if (target != "mp3") {
-    Bytes file =
-        co_await askWorker(target, std::move(audio.channels), audio.sampleRate, std::move(tags));
-    co_return EncodeResult{std::move(file), target};
+  // The worker encodes each chunk while the next one is decoded, so the whole
+  // track is never held as PCM.
+  auto stream = std::make_shared<SampleStream>();
+  Future<std::shared_ptr<Bytes>> encoded = spawn(askWorker(target, stream, tags));
+  std::exception_ptr decodeFailure;
+  try {
+    // The source bytes go with the decoding job and are freed when it ends.
+    co_await offload([source = std::move(source), stream] { decodeInto(*source, *stream); });
+  } catch (...) {
+    decodeFailure = std::current_exception();
   }
-  Bytes file = buildId3Tag(tags);
-  Bytes mp3 =
-      co_await askWorker(target, std::move(audio.channels), audio.sampleRate, std::move(tags));
-  file.insert(file.end(), mp3.begin(), mp3.end());
-  co_return EncodeResult{std::move(file), "mp3"};
+  // The worker's reply is awaited even when decoding failed, so that the
+  // next encode finds it idle.
+  std::shared_ptr<Bytes> file;
+  try {
+    file = co_await encoded.wait();
+  } catch (...) {
+    if (!decodeFailure) throw;
+  }
+  if (decodeFailure) std::rethrow_exception(decodeFailure);
+  if (target != "mp3") co_return EncodeResult{std::move(*file), target};
+  // The worker leaves room for a tag in front, usually enough for it to go
+  // in without another buffer; otherwise one of the exact size.
+  Bytes tag = buildId3Tag(tags);
+  if (file->capacity() - file->size() < tag.size()) {
+    tag.reserve(tag.size() + file->size());
+    tag.insert(tag.end(), file->begin(), file->end());
+    co_return EncodeResult{std::move(tag), "mp3"};
+  }
+  file->insert(file->begin(), tag.begin(), tag.end());
+  co_return EncodeResult{std::move(*file), "mp3"};
 }
 
-Task<Bytes> TrackEncoder::askWorker(std::string format, Channels channels, int sampleRate,
-                                    TagRecord tags) {
+Task<std::shared_ptr<Bytes>> TrackEncoder::askWorker(std::string format,
+                                                     std::shared_ptr<SampleStream> stream,
+                                                     TagRecord tags) {
   if (!worker_) {
     std::weak_ptr<Pending> weak = pending_;
     worker_ =
@@ -75,8 +119,8 @@ Task<Bytes> TrackEncoder::askWorker(std::string format, Channels channels, int s
           });
         });
   }
-  EncodeRequest request{nextId_++, std::move(format), std::move(channels), sampleRate,
-                        320,       std::move(tags)};
+  EncodeRequest request{nextId_++,       std::move(format), {}, kDecodeRate, 320,
+                        std::move(tags), std::move(stream)};
   EncodeReply reply =
       co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(EncodeReply)>(
           [](auto handler, std::shared_ptr<Pending> pending, EncoderWorker* worker,
@@ -88,7 +132,7 @@ Task<Bytes> TrackEncoder::askWorker(std::string format, Channels channels, int s
             worker->post(std::move(request));
           },
           asio::use_awaitable, pending_, worker_.get(), std::move(request));
-  if (reply.bytes) co_return std::move(*reply.bytes);
+  if (reply.bytes) co_return std::make_shared<Bytes>(std::move(*reply.bytes));
   throw EncodeError(reply.error && !reply.error->empty() ? *reply.error : kEncodingFailed);
 }
 

@@ -42,7 +42,9 @@ class TrackEncoder {
   struct Pending;
 
   Task<EncodeResult> encodeNow(std::string sourcePath, TagRecord tags, std::string format);
-  Task<Bytes> askWorker(std::string format, Channels channels, int sampleRate, TagRecord tags);
+  // Shared, so that waiting for it through a Future does not copy the file.
+  Task<std::shared_ptr<Bytes>> askWorker(std::string format, std::shared_ptr<SampleStream> stream,
+                                         TagRecord tags);
 
   Host& host_;
   Serial serial_;

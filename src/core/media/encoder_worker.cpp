@@ -1,5 +1,6 @@
 #include "core/media/encoder_worker.h"
 
+#include <array>
 #include <exception>
 #include <utility>
 
@@ -9,11 +10,67 @@
 #include "core/media/wav_writer.h"
 
 namespace sondrel::media {
+namespace {
+
+std::array<const float*, 2> planesOf(const Channels& chunk) {
+  std::array<const float*, 2> planes{};
+  for (std::size_t c = 0; c < chunk.size() && c < planes.size(); ++c) planes[c] = chunk[c].data();
+  return planes;
+}
+
+// Runs `use` on each chunk after `first`, handing each back for reuse.
+template <class F>
+void forEachChunk(SampleStream& stream, Channels first, F use) {
+  std::optional<Channels> chunk = std::move(first);
+  do {
+    use(*chunk);
+    stream.giveBack(std::move(*chunk));
+  } while ((chunk = stream.pop()));
+}
+
+// Encodes each chunk as it comes, so only a few of them are held at a time;
+// WAV alone gathers them first.
+Bytes encodeStream(const EncodeRequest& request) {
+  SampleStream& stream = *request.stream;
+  std::optional<Channels> first = stream.pop();
+  if (!first || first->empty()) throw EncodeError("There is no audio to encode.");
+  const int channels = static_cast<int>(first->size());
+  if (request.format == "wav") {
+    Channels all(channels);
+    for (auto& plane : all) plane.reserve(stream.expectedSamples);
+    forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
+      for (int c = 0; c < channels; ++c) {
+        all[c].insert(all[c].end(), chunk[c].begin(), chunk[c].end());
+      }
+    });
+    return encodeWav(all, request.sampleRate, request.tags, buildId3Tag(request.tags));
+  }
+  if (request.format == "flac") {
+    FlacEncoder encoder(request.sampleRate, channels, request.tags, stream.expectedSamples);
+    forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
+      encoder.add(planesOf(chunk).data(), chunk[0].size());
+    });
+    return encoder.finish();
+  }
+  Mp3Encoder encoder;
+  encoder.configure(request.sampleRate, channels, request.bitrate);
+  Bytes out;
+  out.reserve(mp3Capacity(stream.expectedSamples, request.sampleRate, request.bitrate));
+  forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
+    encoder.encode(planesOf(chunk).data(), chunk[0].size(), out);
+  });
+  encoder.finalize(out);
+  return out;
+}
+
+}  // namespace
 
 EncodeReply encodeRequest(EncodeRequest request) {
   EncodeReply reply{request.id, std::nullopt, std::nullopt};
   try {
-    if (request.format == "flac") {
+    if (request.stream) {
+      reply.bytes = encodeStream(request);
+    } else if (request.format == "flac") {
       reply.bytes = encodeFlac(request.channels, request.sampleRate, request.tags);
     } else if (request.format == "wav") {
       reply.bytes =
@@ -26,6 +83,8 @@ EncodeReply encodeRequest(EncodeRequest request) {
   } catch (...) {
     // No text: the caller reports its own.
   }
+  // The decoder must not wait for a reader that has stopped.
+  if (request.stream && !reply.bytes) request.stream->abandon();
   return reply;
 }
 

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "core/media/audio_decoder.h"
+#include "core/media/sample_stream.h"
 #include "core/media/tag_record.h"
 
 namespace sondrel::media {
@@ -24,6 +26,9 @@ struct EncodeRequest {
   int sampleRate = 0;
   int bitrate = 320;  // kbit/s, read by MP3 only
   TagRecord tags;
+  // When set, the audio arrives here while it is decoded instead of in
+  // `channels`; every chunk but the last holds kMp3ChunkSamples per channel.
+  std::shared_ptr<SampleStream> stream = nullptr;
 };
 
 struct EncodeReply {

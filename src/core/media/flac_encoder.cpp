@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/media/bit_writer.h"
-#include "core/media/flac_frame.h"
 #include "core/media/sample_conversion.h"
 #include "core/media/vorbis_comment.h"
 
@@ -32,7 +30,67 @@ void writeBlockHeader(BitWriter& writer, bool last, int type, std::size_t length
   writer.write(length, 24);
 }
 
+constexpr std::size_t kStreamInfoAt = 8;  // after "fLaC" and the block header
+constexpr std::size_t kStreamInfoSize = 34;
+
 }  // namespace
+
+FlacEncoder::FlacEncoder(int sampleRate, int channels, const TagRecord& tags,
+                         std::size_t expectedSamples)
+    : sampleRate_(sampleRate), channels_(channels), frames_(sampleRate) {
+  if (channels < 1 || channels > 2) {
+    throw std::invalid_argument("FLAC encoding takes 1 or 2 channels of equal length");
+  }
+  BitWriter writer;
+  writer.bytes({'f', 'L', 'a', 'C'});
+  const Bytes comment = buildVorbisComment(tags);
+  writeBlockHeader(writer, false, kStreamInfo, kStreamInfoSize);
+  writeStreamInfo(writer, sampleRate, channels, 0);
+  writeBlockHeader(writer, !tags.cover, kVorbisComment, comment.size());
+  writer.bytes(comment);
+  if (tags.cover) {
+    const Bytes picture = buildFlacPicture(*tags.cover);
+    writeBlockHeader(writer, true, kPicture, picture.size());
+    writer.bytes(picture);
+  }
+  out_ = writer.take();
+  // Verbatim 16-bit samples bound a frame, so the file never outgrows this;
+  // pages not written to are never touched.
+  const std::size_t blocks = (expectedSamples + kFlacBlockSize - 1) / kFlacBlockSize;
+  out_.reserve(out_.size() + expectedSamples * channels * 2 + blocks * 32);
+  for (int c = 0; c < channels; ++c) block_[c].resize(kFlacBlockSize);
+}
+
+void FlacEncoder::add(const float* const* planes, std::size_t count) {
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min<std::size_t>(kFlacBlockSize - filled_, count - done);
+    for (int c = 0; c < channels_; ++c) {
+      std::transform(planes[c] + done, planes[c] + done + n, block_[c].begin() + filled_, toInt16);
+    }
+    filled_ += static_cast<int>(n);
+    done += n;
+    if (filled_ == kFlacBlockSize) writeBlock();
+  }
+}
+
+void FlacEncoder::writeBlock() {
+  const std::int32_t* planes[2] = {block_[0].data(), block_[1].data()};
+  frame_.clear();
+  frames_.writeFrame(frame_, frameNumber_++, planes, channels_, filled_);
+  frame_.align();
+  out_.insert(out_.end(), frame_.data(), frame_.data() + frame_.size());
+  total_ += filled_;
+  filled_ = 0;
+}
+
+Bytes FlacEncoder::finish() {
+  if (filled_ > 0) writeBlock();
+  BitWriter info;
+  writeStreamInfo(info, sampleRate_, channels_, total_);
+  const Bytes bytes = info.take();
+  std::copy(bytes.begin(), bytes.end(), out_.begin() + kStreamInfoAt);
+  return std::move(out_);
+}
 
 Bytes encodeFlac(const std::vector<std::vector<float>>& channels, int sampleRate,
                  const TagRecord& tags) {
@@ -41,38 +99,11 @@ Bytes encodeFlac(const std::vector<std::vector<float>>& channels, int sampleRate
       (channelCount == 2 && channels[0].size() != channels[1].size())) {
     throw std::invalid_argument("FLAC encoding takes 1 or 2 channels of equal length");
   }
-  const std::size_t total = channels[0].size();
-
-  BitWriter writer;
-  writer.bytes({'f', 'L', 'a', 'C'});
-  const Bytes comment = buildVorbisComment(tags);
-  writeBlockHeader(writer, false, kStreamInfo, 34);
-  writeStreamInfo(writer, sampleRate, channelCount, total);
-  writeBlockHeader(writer, !tags.cover, kVorbisComment, comment.size());
-  writer.bytes(comment);
-  if (tags.cover) {
-    const Bytes picture = buildFlacPicture(*tags.cover);
-    writeBlockHeader(writer, true, kPicture, picture.size());
-    writer.bytes(picture);
-  }
-
-  FrameEncoder frames(sampleRate);
-  std::vector<std::int32_t> block[2];
-  const std::int32_t* planes[2] = {};
-  for (int c = 0; c < channelCount; ++c) {
-    block[c].resize(kFlacBlockSize);
-    planes[c] = block[c].data();
-  }
-  std::uint64_t frameNumber = 0;
-  for (std::size_t start = 0; start < total; start += kFlacBlockSize, ++frameNumber) {
-    const int n = static_cast<int>(std::min<std::size_t>(kFlacBlockSize, total - start));
-    for (int c = 0; c < channelCount; ++c) {
-      const float* source = channels[c].data() + start;
-      std::transform(source, source + n, block[c].begin(), toInt16);
-    }
-    frames.writeFrame(writer, frameNumber, planes, channelCount, n);
-  }
-  return writer.take();
+  FlacEncoder encoder(sampleRate, channelCount, tags, channels[0].size());
+  const float* planes[2] = {};
+  for (int c = 0; c < channelCount; ++c) planes[c] = channels[c].data();
+  encoder.add(planes, channels[0].size());
+  return encoder.finish();
 }
 
 }  // namespace sondrel::media

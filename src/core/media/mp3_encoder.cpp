@@ -67,15 +67,19 @@ void Mp3Encoder::finalize(Bytes& out) {
   }
 }
 
+std::size_t mp3Capacity(std::size_t samples, int sampleRate, int bitrate) {
+  // Constant bit rate: the final size is known up front within a frame or two.
+  return static_cast<std::size_t>(samples * (bitrate * 1000.0 / 8) / sampleRate) +
+         worstCaseBytes(kMp3ChunkSamples);
+}
+
 Bytes encodeMp3(const Channels& channels, int sampleRate, int bitrate) {
   if (channels.empty()) throw EncodeError("There is no audio to encode.");
   Mp3Encoder encoder;
   encoder.configure(sampleRate, static_cast<int>(channels.size()), bitrate);
   std::size_t total = channels[0].size();
   Bytes out;
-  // Constant bit rate: the final size is known up front within a frame or two.
-  out.reserve(static_cast<std::size_t>(total * (bitrate * 1000.0 / 8) / sampleRate) +
-              worstCaseBytes(kMp3ChunkSamples));
+  out.reserve(mp3Capacity(total, sampleRate, bitrate));
   std::array<const float*, 2> planes{};
   for (std::size_t offset = 0; offset < total; offset += kMp3ChunkSamples) {
     std::size_t count = std::min(kMp3ChunkSamples, total - offset);

@@ -42,6 +42,10 @@ class Mp3Encoder {
   int channels_ = 0;
 };
 
+// Room for the MP3 stream of `samples` per channel, with a margin that an
+// ID3 tag put in front usually fits into.
+std::size_t mp3Capacity(std::size_t samples, int sampleRate, int bitrate);
+
 // The whole file: configure, chunks of kMp3ChunkSamples, finalize.
 Bytes encodeMp3(const Channels& channels, int sampleRate, int bitrate);
 
