@@ -25,15 +25,6 @@ class AppleError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string line;
-  for (const auto& name : names) {
-    if (!line.empty()) line += ", ";
-    line += name;
-  }
-  return line;
-}
-
 std::optional<std::string> nonEmpty(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
@@ -244,13 +235,13 @@ CataloguePage listPage(const ItemPage& page) {
   result.id = page.pageId;
   result.title = *title;
   if (link.kind == "album") {
-    result.subtitle = nonEmpty(joined(albumArtists));
+    result.subtitle = nonEmpty(apple::joinNames(albumArtists));
   } else {
     std::vector<std::string> lines;
     for (const auto& subtitle : listOf(jsonAt(header, "subtitleLinks"))) {
       if (auto text = textOf(jsonAt(subtitle, "title"))) lines.push_back(*text);
     }
-    result.subtitle = nonEmpty(joined(lines));
+    result.subtitle = nonEmpty(apple::joinNames(lines));
   }
   result.image = cover;
   result.color = apple::artworkColor(jsonAt(header, "artwork"));

@@ -10,15 +10,6 @@
 namespace sondrel::catalogue::apple {
 namespace {
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string line;
-  for (const auto& name : names) {
-    if (!line.empty()) line += ", ";
-    line += name;
-  }
-  return line;
-}
-
 std::optional<std::string> firstText(std::initializer_list<const Json*> values) {
   for (const auto* value : values) {
     if (auto text = textOf(*value)) return text;
@@ -187,7 +178,7 @@ std::optional<Track> buildTrack(const Json& item, const std::string& storefront,
   auto albumArtists = context.albumArtists.empty()
                           ? schemaArtistNames(jsonAt(schema, "inAlbum", "byArtist"))
                           : context.albumArtists;
-  if (!albumArtists.empty()) track.albumArtist = joined(albumArtists);
+  if (!albumArtists.empty()) track.albumArtist = joinNames(albumArtists);
   track.durationMs = duration;
 
   const auto& artwork = jsonAt(item, "artwork");
@@ -207,6 +198,15 @@ std::optional<Track> buildTrack(const Json& item, const std::string& storefront,
   track.isrc = firstText({&jsonAt(item, "isrc"), &jsonAt(schema, "isrcCode")});
   track.preview = firstText({&jsonAt(item, "previewUrl"), &jsonAt(schema, "audio", "contentUrl")});
   return track;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string line;
+  for (const auto& name : names) {
+    if (!line.empty()) line += ", ";
+    line += name;
+  }
+  return line;
 }
 
 }  // namespace sondrel::catalogue::apple

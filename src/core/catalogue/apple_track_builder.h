@@ -21,6 +21,8 @@ struct TrackContext {
   std::optional<int> trackCount;
 };
 
+// Names joined with ", ".
+std::string joinNames(const std::vector<std::string>& names);
 // The names of the artist links in a list of link records.
 std::vector<std::string> artistLinkNames(const Json& links);
 // The names in a schema.org byArtist value (one record or a list).

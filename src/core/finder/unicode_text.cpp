@@ -7,24 +7,10 @@
 
 namespace sondrel::finder {
 
-icu::UnicodeString toUnicode(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), utf8.size()));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 icu::UnicodeString lowerCase(const icu::UnicodeString& text) {
   icu::UnicodeString copy(text);
   copy.toLower(icu::Locale::getRoot());
   return copy;
-}
-
-std::string lowerText(std::string_view utf8) {
-  return toUtf8(lowerCase(toUnicode(utf8)));
 }
 
 bool isWhitespace(UChar32 c) {

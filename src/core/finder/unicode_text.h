@@ -10,14 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/catalogue/text_fold.h"
+
 namespace sondrel::finder {
 
-icu::UnicodeString toUnicode(std::string_view utf8);
-std::string toUtf8(const icu::UnicodeString& text);
+using catalogue::lowerText;
+using catalogue::toUnicode;
+using catalogue::toUtf8;
 
 // Lower-casing with the root locale, so the user's locale never matters.
 icu::UnicodeString lowerCase(const icu::UnicodeString& text);
-std::string lowerText(std::string_view utf8);
 
 // Every Unicode white-space character: spaces of all widths, tabs, line
 // breaks, the no-break space and the byte-order mark.
