@@ -2,9 +2,11 @@
 // an opened link shows (its title) stands below until the browse views come.
 
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { AppMark, SearchIcon } from "./mark";
+import { AppMark } from "../components/app_mark";
+import { Icon } from "../components/icon";
+import { Spinner } from "../components/spinner";
 import { Opener, type OpenState } from "./open_text";
-import { uiText } from "./strings";
+import { uiText } from "../strings";
 
 export function Home() {
   const [state, setState] = useState<OpenState>({ busy: false, error: "", page: null });
@@ -24,7 +26,7 @@ export function Home() {
           void opener.openText(text);
         }}
       >
-        {state.busy ? <span class="spinner" aria-label="Loading" /> : <SearchIcon />}
+        {state.busy ? <Spinner /> : <Icon name="search" />}
         <input
           ref={input}
           type="text"

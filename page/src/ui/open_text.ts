@@ -1,7 +1,7 @@
 // Opening what the user typed: only the newest request may show its result.
 
 import { BridgeError, invoke } from "../bridge/client";
-import { uiText } from "./strings";
+import { uiText } from "../strings";
 
 export interface OpenedPage {
   kind: string;
