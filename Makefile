@@ -16,7 +16,7 @@ test: setup build
 run: build
 	build/bin/sondrel
 
-# The desktop window under a virtual display, saved to build/screenshot.png.
+# The desktop window under a virtual display, saved to build/screenshots/.
 screenshot: build
 	bash scripts/screenshot
 

@@ -1,9 +1,26 @@
 import "./styles/fonts";
 import "./styles/tokens.css";
 import "./styles/base.css";
-import "./ui/home.css";
 
 import { render } from "preact";
-import { Home } from "./ui/home";
+import { runSelfTest } from "./selftest/run_self_test";
+import { Shell } from "./shell/shell";
+import { startShell } from "./shell/start";
+import { startUpdateChecks } from "./shell/places";
 
-render(<Home />, document.getElementById("app")!);
+// A self-test run shows nothing; otherwise the update checks are armed and
+// the shell drawn.
+async function start(): Promise<void> {
+  let selfTest = false;
+  try {
+    selfTest = await runSelfTest();
+  } catch {
+    selfTest = false;
+  }
+  if (selfTest) return;
+  startUpdateChecks();
+  startShell();
+  render(<Shell />, document.getElementById("app")!);
+}
+
+void start();

@@ -28,10 +28,13 @@ function embedHtml(document) {
   );
 }
 
-// Spotify's embed pages and persisted queries, answered from the fixtures.
-export async function startSpotifyFixture({ embeds = {}, queries = {} } = {}) {
-  const server = createServer((request, response) => {
+// Spotify's embed pages and persisted queries, answered from the fixtures;
+// `delays` holds an answer back by path (milliseconds).
+export async function startSpotifyFixture({ embeds = {}, queries = {}, delays = {} } = {}) {
+  const server = createServer(async (request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
+    const delay = delays[url.pathname];
+    if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
     const embed = embeds[url.pathname];
     if (embed) {
       response.writeHead(200, { "content-type": "text/html" });
@@ -52,10 +55,12 @@ export async function startSpotifyFixture({ embeds = {}, queries = {} } = {}) {
   return { base, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// Starts sondrel-server; `hosts` maps outside host names to fixture bases.
-export async function startApp({ hosts = {} } = {}) {
+// Starts sondrel-server; `hosts` maps outside host names to fixture bases,
+// and `prepare` may lay files into the data folder before the start.
+export async function startApp({ hosts = {}, prepare } = {}) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
   writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
+  await prepare?.(data);
   const child = spawn(join(binDir, "sondrel-server"), [], {
     env: { ...process.env, SONDREL_DATA_DIR: data, SONDREL_DOWNLOAD_DIR: join(data, "Music") },
     stdio: ["ignore", "pipe", "inherit"],
@@ -85,6 +90,8 @@ export async function launchBrowser() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
     headless: true,
+    // A fixed platform preference, so that the "system" theme is dark.
+    colorScheme: "dark",
     args: [
       "--no-sandbox",
       "--disable-gpu",

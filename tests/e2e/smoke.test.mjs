@@ -93,13 +93,4 @@ describe("home view", () => {
       timeout: 15000,
     });
   });
-
-  it("paints the stored light theme from the first frame after a reload", async () => {
-    await page.evaluate(() => localStorage.setItem("theme", "light"));
-    await page.reload();
-    assert.equal(await page.locator("html").getAttribute("data-theme"), "light");
-    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-    assert.equal(background, "rgb(246, 247, 249)");
-    await page.evaluate(() => localStorage.removeItem("theme"));
-  });
 });

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
 
     std::string failure;
     {
-      platform::DesktopWindow window(bridge.url());
+      // The mark tells the page it runs inside the desktop window.
+      platform::DesktopWindow window(bridge.url() + "?window");
       native.setWindow(window.window());
       auto sigterm = g_unix_signal_add(SIGTERM, closeWindow, window.window());
       auto sigint = g_unix_signal_add(SIGINT, closeWindow, window.window());

@@ -1,0 +1,90 @@
+// The shell's single instances and the operations it hands to every view:
+// open, download, notify, toast, reveal, the right-click menu.
+
+import { uiText } from "../strings";
+import { ClipboardPickup } from "../state/clipboard_pickup";
+import { DownloadAction, type BatchTrack, type Placement } from "../state/download_action";
+import { MenuState, type MenuEntry } from "../state/menu";
+import { Navigation, type ShownPage } from "../state/navigation";
+import { Notices } from "../state/notices";
+import { Panels } from "../state/panels";
+import { FileReveal, type RevealBatch } from "../state/reveal";
+import { SearchBox } from "../state/search_box";
+import { Toasts, type ToastAction } from "../state/toasts";
+import { TooltipState } from "../state/tooltip";
+import * as core from "./core_calls";
+import { EngineFollower, SettingsFollower } from "./core_stores";
+
+export const panels = new Panels();
+export const menu = new MenuState();
+export const toasts = new Toasts();
+export const tooltips = new TooltipState();
+export const settings = new SettingsFollower();
+export const engine = new EngineFollower();
+
+let scrollViewToTop = () => {};
+export function setViewScroller(scroll: () => void): void {
+  scrollViewToTop = scroll;
+}
+
+export const navigation = new Navigation((how) => {
+  if (how === "navigate") panels.setDrawer(false);
+  scrollViewToTop();
+});
+
+export const searchBox = new SearchBox(core.openLink, (page) =>
+  navigation.navigate({ kind: "page", page }),
+);
+
+export const clipboardPickup = new ClipboardPickup(core.clipboardText, searchBox);
+
+const notices = new Notices();
+export const onNotice = notices.onNotice.bind(notices);
+export const notify = notices.notify.bind(notices);
+
+export function toast(message: string, action?: ToastAction): void {
+  toasts.toast(message, action);
+}
+
+export function openText(text: string): Promise<void> {
+  return searchBox.openText(text);
+}
+
+const downloads = new DownloadAction(core.enqueue, toast);
+export function downloadTracks(
+  page: ShownPage,
+  tracks: BatchTrack[],
+  placement?: Placement[],
+  force = false,
+): Promise<void> {
+  return downloads.downloadTracks(page, tracks, placement, force);
+}
+
+const reveal = new FileReveal(core, notify);
+export const revealFile = (path: string) => reveal.revealFile(path);
+export const revealBatch = (batch: RevealBatch) => reveal.revealBatch(batch);
+
+export function showInFolderLabel(): string {
+  return uiText(navigator.userAgent.includes("Windows") ? "showInExplorer" : "showInFinder");
+}
+
+// Opens the page's menu where the pointer is; a menu opened from the keyboard
+// opens under the element that has the focus.
+export function openMenuAt(event: MouseEvent, items: readonly MenuEntry[]): void {
+  event.preventDefault();
+  event.stopPropagation();
+  let { clientX: x, clientY: y } = event;
+  if (x === 0 && y === 0 && event.currentTarget instanceof Element) {
+    const box = event.currentTarget.getBoundingClientRect();
+    x = box.left;
+    y = box.bottom;
+  }
+  menu.openAt(x, y, items);
+}
+
+export function closeMenu(): void {
+  menu.close();
+}
+
+export const saveSettings = (changes: Partial<core.ShellSettings>) => settings.save(changes);
+export const insideHost = core.insideHost;

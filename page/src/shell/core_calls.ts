@@ -1,0 +1,65 @@
+// Everything the shell asks of the core, in one place.
+
+import { invoke, onEvent } from "../bridge/client";
+import type { BatchRequest, EnqueueAnswer } from "../state/download_action";
+import type { ShownPage } from "../state/navigation";
+import type { RevealBatch, RevealOutcome } from "../state/reveal";
+import type { ThemeSetting } from "../state/theme";
+
+export interface ShellSettings {
+  sidebar: boolean;
+  theme: ThemeSetting;
+}
+
+export interface EngineState {
+  ytdlp: string | null;
+  installing: boolean;
+  progress: number;
+  error: string | null;
+}
+
+// The desktop window opens the page with this mark; a browser pointed at
+// the headless server has none.
+export const insideHost = new URLSearchParams(location.search).has("window");
+
+export const openLink = (text: string) => invoke<ShownPage>("open_link", { text });
+
+export const enqueue = (request: BatchRequest) => invoke<EnqueueAnswer>("enqueue", { ...request });
+
+export const revealFile = (path: string) => invoke<RevealOutcome>("reveal_file", { path });
+
+export const revealBatch = (batch: RevealBatch) =>
+  invoke<RevealOutcome>("reveal_batch", { batchId: batch.id, folder: batch.folder ?? null });
+
+// The system clipboard through the window; a browser's own clipboard when the
+// page runs without one.
+export async function clipboardText(): Promise<string> {
+  if (insideHost) return String((await invoke("clipboard_text")) ?? "");
+  return navigator.clipboard.readText();
+}
+
+export const setWindowTheme = (theme: ThemeSetting) =>
+  invoke("set_window_theme", { theme }).then(() => undefined);
+
+export const startupText = () =>
+  invoke<string | null>("env_var", { name: "SONDREL_OPEN" }).then((text) => text ?? "");
+
+export const ensureEngine = () => invoke("ensure_engine", {});
+
+export const clearPlayFolder = () => invoke("clear_play_folder", {});
+
+export const loadSettings = () => invoke<ShellSettings>("load_settings", {});
+
+export const saveSettings = (changes: Partial<ShellSettings>) =>
+  invoke<ShellSettings>("save_settings", { changes });
+
+export const onSettings = (listener: (settings: ShellSettings) => void) =>
+  onEvent("settings", (payload) => listener(payload as ShellSettings));
+
+export const engineState = () => invoke<EngineState>("engine_state", {});
+
+export const onEngine = (listener: (state: EngineState) => void) =>
+  onEvent("engine", (payload) => listener(payload as EngineState));
+
+export const onCoreNotice = (listener: (message: string) => void) =>
+  onEvent("notice", (payload) => listener(String(payload)));

@@ -1,0 +1,47 @@
+// What fills each place of the window. A view plugs in here with one import
+// and one line; a place holding null stays empty (the drawer and overlays
+// then do not open at all).
+
+import type { ComponentType } from "preact";
+import type { BatchTrack, Placement } from "../state/download_action";
+import type { ShownPage } from "../state/navigation";
+import type { ToastAction } from "../state/toasts";
+import { PagePlaceholder } from "./page_placeholder";
+
+// The "page" view: what openLink returned, with the shell's actions.
+export interface PageViewProps {
+  page: ShownPage;
+  open: (text: string) => Promise<void>;
+  download: (page: ShownPage, tracks: BatchTrack[], placement?: Placement[]) => Promise<void>;
+  toast: (message: string, action?: ToastAction) => void;
+}
+
+// The player as the shell's Space key sees it.
+export interface Playback {
+  hasCurrentEntry(): boolean;
+  toggle(): void;
+}
+
+// View area
+export const PageView: ComponentType<PageViewProps> = PagePlaceholder;
+export const BatchView: ComponentType<{ batchId: string }> | null = null;
+
+// Sidebar: the history list fills the middle; the update note sits above the
+// engine notes in the bottom block.
+export const HistoryList: ComponentType | null = null;
+export const UpdateNote: ComponentType | null = null;
+
+// Main column, under the view area.
+export const PlayerBar: ComponentType | null = null;
+
+// The drawer's content; the shell draws the panel, its backdrop and slide.
+export const SettingsDrawer: ComponentType<{ onClose: () => void }> | null = null;
+
+// Overlays over the whole window.
+export const NowPlaying: ComponentType<{ onClose: () => void }> | null = null;
+export const EngineSetup: ComponentType | null = null;
+
+export const playback: Playback = { hasCurrentEntry: () => false, toggle: () => {} };
+
+// Arms the application's update checks at start.
+export function startUpdateChecks(): void {}

@@ -1,0 +1,79 @@
+// The window: sidebar, main column (top bar, view, player bar, drawer) and
+// the overlays above everything.
+
+import { useEffect, useRef } from "preact/hooks";
+import { ContextMenu } from "../components/context_menu";
+import { ToastList } from "../components/toast_list";
+import { TooltipLayer } from "../components/tooltip_layer";
+import { uiText } from "../strings";
+import { engine, insideHost, menu, panels, settings, toasts, tooltips } from "./app";
+import { EngineSetup, NowPlaying, PlayerBar, SettingsDrawer } from "./places";
+import { Sidebar } from "./sidebar";
+import { TopBar } from "./top_bar";
+import { useVersion } from "./use_version";
+import { ViewArea } from "./view_area";
+import "./shell.css";
+
+function DrawerPlace() {
+  useVersion(panels);
+  if (!SettingsDrawer || !panels.drawerOpen) return null;
+  const close = () => panels.setDrawer(false);
+  return (
+    <div
+      class="drawer-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) close();
+      }}
+    >
+      <aside class="drawer" aria-label={uiText("settings")}>
+        <SettingsDrawer onClose={close} />
+      </aside>
+    </div>
+  );
+}
+
+// Toasts keep clear of the player bar, whose height changes as it comes and goes.
+function PlayerBarPlace() {
+  const place = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = place.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() =>
+      document.documentElement.style.setProperty("--player-bar-height", `${element.offsetHeight}px`),
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return <div class="player-bar-place" ref={place}>{PlayerBar && <PlayerBar />}</div>;
+}
+
+function engineSetupShown(): boolean {
+  const state = engine.value;
+  return insideHost && !!state && !state.ytdlp && (state.installing || !!state.error);
+}
+
+export function Shell() {
+  useVersion(settings);
+  useVersion(panels);
+  useVersion(engine);
+  // Nothing is drawn until the settings have been read.
+  if (!settings.value) return <div class="shell-empty" />;
+  return (
+    <>
+      <div class="window">
+        <Sidebar shown={settings.value.sidebar} />
+        <div class="main-column">
+          <TopBar />
+          <ViewArea />
+          <PlayerBarPlace />
+          <DrawerPlace />
+        </div>
+      </div>
+      {NowPlaying && panels.nowPlayingOpen && <NowPlaying onClose={() => panels.setNowPlaying(false)} />}
+      <ContextMenu state={menu} />
+      {EngineSetup && engineSetupShown() && <EngineSetup />}
+      <ToastList toasts={toasts} />
+      <TooltipLayer tips={tooltips} />
+    </>
+  );
+}

@@ -1,0 +1,77 @@
+// Starting the shell: theme, settings, shortcuts, clipboard and notices are
+// wired before the first draw; the first display asks for the download
+// engine, empties the play folder and opens a link handed over at start.
+
+import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
+import {
+  clipboardPickup,
+  engine,
+  insideHost,
+  menu,
+  navigation,
+  notify,
+  onNotice,
+  panels,
+  searchBox,
+  settings,
+  toast,
+} from "./app";
+import * as core from "./core_calls";
+import { playback } from "./places";
+import { installShortcuts } from "./shortcuts";
+import { toggleDrawer, toggleSidebar } from "./top_bar";
+
+function followTheme(): void {
+  const light = window.matchMedia("(prefers-color-scheme: light)");
+  const follower = new ThemeFollower({
+    prefersLight: () => light.matches,
+    onPreferenceChange: (listener) => light.addEventListener("change", listener),
+    paint: (theme: Theme) => (document.documentElement.dataset.theme = theme),
+    store: (theme: Theme) => {
+      try {
+        localStorage.setItem(themeStorageKey, theme);
+      } catch {
+        // A page without storage paints the default theme on the next start.
+      }
+    },
+    setWindowTheme: insideHost ? core.setWindowTheme : undefined,
+  });
+  settings.subscribe(() => follower.apply(settings.value?.theme));
+}
+
+function wireShortcuts(): void {
+  installShortcuts(
+    window,
+    () => ({ menuOpen: menu.open !== null, hasCurrentEntry: playback.hasCurrentEntry() }),
+    (shortcut) => {
+      if (shortcut === "closeMenu") menu.close();
+      else if (shortcut === "closePanels") panels.closeAll();
+      else if (shortcut === "toggleSidebar") toggleSidebar();
+      else if (shortcut === "toggleDrawer") toggleDrawer();
+      else if (shortcut === "playPause") playback.toggle();
+    },
+  );
+}
+
+async function firstDisplay(): Promise<void> {
+  if (insideHost) {
+    // Failures show through the engine state.
+    core.ensureEngine().catch(() => {});
+    core.clearPlayFolder().catch(() => {});
+  }
+  const text = await core.startupText().catch(() => "");
+  if (text.trim() && navigation.current.kind === "home" && !searchBox.text) {
+    searchBox.put(text);
+    await searchBox.openText(text);
+  }
+}
+
+export function startShell(): void {
+  followTheme();
+  wireShortcuts();
+  onNotice((message) => toast(message));
+  core.onCoreNotice(notify);
+  window.addEventListener("focus", () => void clipboardPickup.windowFocused());
+  void engine.start().catch(() => {});
+  void settings.start().then(firstDisplay);
+}

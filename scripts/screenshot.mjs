@@ -1,0 +1,56 @@
+// Pictures of the real window under a virtual display: the home view and an
+// opened album, each in the dark and the light theme. Checks on the way that
+// the app stays up and that closing it leaves none of its processes behind.
+//   node scripts/screenshot.mjs [folder] [seconds]
+
+import { mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import {
+  albumLink,
+  alive,
+  childrenOf,
+  dataFolder,
+  grab,
+  root,
+  sleep,
+  startApp,
+  startDisplay,
+  startSpotify,
+  stopProcess,
+} from "./desktop_under_xvfb.mjs";
+
+const folder = resolve(process.argv[2] ?? join(root, "build", "screenshots"));
+const waitMs = Number(process.argv[3] ?? 6) * 1000;
+mkdirSync(folder, { recursive: true });
+
+async function picture(spotify, { theme, open, out }) {
+  const display = await startDisplay();
+  const data = dataFolder({ hosts: spotify.hosts, settings: { theme } });
+  try {
+    const { app } = startApp({ display: display.display, data: data.path, open });
+    await sleep(waitMs);
+    if (!alive(app.pid)) throw new Error("sondrel ended early");
+    grab(display.display, out);
+    const children = childrenOf(app.pid);
+    await stopProcess(app);
+    // The web view's helper processes end once they see the app gone.
+    for (const pid of children) {
+      for (let i = 0; i < 50 && alive(pid); i++) await sleep(100);
+      if (alive(pid)) throw new Error(`process ${pid} outlived the app`);
+    }
+  } finally {
+    await display.stop();
+    data.remove();
+  }
+  console.log(out);
+}
+
+const spotify = await startSpotify();
+try {
+  for (const theme of ["dark", "light"]) {
+    await picture(spotify, { theme, out: join(folder, `home-${theme}.png`) });
+    await picture(spotify, { theme, open: albumLink, out: join(folder, `album-${theme}.png`) });
+  }
+} finally {
+  await spotify.close();
+}
