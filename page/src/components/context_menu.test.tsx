@@ -67,7 +67,9 @@ describe("ContextMenu", () => {
     ["a resize", () => window.dispatchEvent(new Event("resize"))],
   ])("closes on %s", (_, happen) => {
     openAt(10, 10);
-    act(happen);
+    act(() => {
+      happen();
+    });
     expect(menu()).toBeNull();
     expect(state.open).toBeNull();
   });
