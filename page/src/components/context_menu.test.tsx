@@ -76,7 +76,9 @@ describe("ContextMenu", () => {
 
   it("stays open on a press inside it and shows no platform menu over itself", () => {
     openAt(10, 10);
-    act(() => menu()!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+    act(() => {
+      menu()!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+    });
     const rightClick = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
     menu()!.dispatchEvent(rightClick);
     expect(rightClick.defaultPrevented).toBe(true);
