@@ -1,0 +1,55 @@
+#include "host/updater/update_manifest.h"
+
+#include "core/runtime/json.h"
+#include "host/host.h"
+#include "host/updater/version_order.h"
+
+namespace sondrel::updater {
+namespace {
+
+std::string textField(const Json& object, const char* name) {
+  auto found = object.find(name);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+UpdateOffer readManifest(const std::string& text, const std::string& platform) {
+  auto manifest = Json::parse(text, nullptr, false);
+  if (manifest.is_discarded() || !manifest.is_object())
+    throw HostError("the update manifest is not JSON");
+  UpdateOffer offer;
+  offer.version = textField(manifest, "version");
+  auto numbers = versionNumbers(offer.version);
+  if (!numbers)
+    throw HostError("the update manifest's version \"" + offer.version + "\" is not a version");
+  offer.numbers = *numbers;
+  offer.notes = textField(manifest, "notes");
+
+  auto platforms = manifest.find("platforms");
+  if (platforms == manifest.end() || !platforms->is_object() || !platforms->contains(platform) ||
+      !(*platforms)[platform].is_object())
+    throw HostError("the update manifest has no package for " + platform);
+  const auto& entry = (*platforms)[platform];
+  offer.url = textField(entry, "url");
+  if (offer.url.rfind("https://", 0) != 0 && offer.url.rfind("http://", 0) != 0)
+    throw HostError("the update manifest has no package address for " + platform);
+  offer.signature = parseMinisignSignature(textField(entry, "signature"));
+  return offer;
+}
+
+std::string thisPlatform() {
+#if defined(__x86_64__)
+  return "linux-x86_64";
+#elif defined(__aarch64__)
+  return "linux-aarch64";
+#elif defined(__i386__)
+  return "linux-i686";
+#elif defined(__arm__)
+  return "linux-armv7";
+#else
+#error "unknown processor: name its update platform"
+#endif
+}
+
+}  // namespace sondrel::updater

@@ -1,0 +1,29 @@
+#pragma once
+// The maker's update manifest: the latest version and, per platform, the
+// package's address and its minisign signature.
+//
+//   {"version": "0.3.0", "notes": "…", "pub_date": "…",
+//    "platforms": {"linux-x86_64": {"url": "https://…", "signature": "…"}}}
+
+#include <string>
+#include <vector>
+
+#include "host/updater/minisign.h"
+
+namespace sondrel::updater {
+
+struct UpdateOffer {
+  std::string version;
+  std::vector<unsigned long> numbers;  // of `version`
+  std::string notes;
+  std::string url;
+  MinisignSignature signature;
+};
+
+// The offer for `platform`. Throws HostError with what is wrong with it.
+UpdateOffer readManifest(const std::string& text, const std::string& platform);
+
+// "linux-x86_64", "linux-aarch64", …: this build's key in the manifest.
+std::string thisPlatform();
+
+}  // namespace sondrel::updater
