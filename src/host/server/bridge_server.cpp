@@ -15,6 +15,13 @@ namespace sondrel::server {
 namespace {
 constexpr auto kSecretPrefix = R"(/[^/]+)";
 
+// The library's default also shares the port with any other listener
+// (SO_REUSEPORT); a second copy of the app must find the port taken.
+void exclusivePort(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(body.dump(), "application/json");
@@ -52,6 +59,7 @@ BridgeServer::BridgeServer(app::AppService& app, AppLoop& loop, BridgeOptions op
   int threads = options_.threads;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   routes();
+  server_->set_socket_options(exclusivePort);
   if (options_.preferredPort && server_->bind_to_port("127.0.0.1", options_.preferredPort))
     port_ = options_.preferredPort;
   else

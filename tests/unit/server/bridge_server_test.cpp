@@ -240,5 +240,18 @@ TEST_F(BridgeTest, ServesOnlyHandedOutMediaWithRanges) {
   }
 }
 
+// A second copy of the app must not share the first one's port: the kernel
+// would hand each copy's requests to either, and the other refuses them.
+TEST_F(BridgeTest, AnotherCopyAskingForTheTakenPortListensElsewhere) {
+  BridgeServer second(app, loop, BridgeOptions{.assets = table, .preferredPort = bridge->port()});
+  EXPECT_NE(second.port(), bridge->port());
+  for (int i = 0; i < 8; ++i) {
+    auto res = client().Get(prefix() + "/", {{"Host", hostHeader()}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+  second.stop();
+}
+
 }  // namespace
 }  // namespace sondrel::server
