@@ -24,7 +24,8 @@ export async function startDisplay() {
   const server = spawn(
     "Xvfb",
     ["-displayfd", "3", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"],
-    { stdio: ["ignore", "ignore", "inherit", "pipe"] },
+    // Its complaints about displays already taken are noise.
+    { stdio: ["ignore", "ignore", "ignore", "pipe"] },
   );
   const number = await new Promise((ok, fail) => {
     let seen = "";
@@ -79,6 +80,31 @@ export function startApp({ display, data, open }) {
   const app = spawn(appBinary(), [], { env, stdio: ["ignore", "ignore", "inherit"] });
   const ended = new Promise((ok) => app.once("exit", (code, signal) => ok({ code, signal })));
   return { app, ended };
+}
+
+// The screen's pixels, as raw RGB.
+export function grabPixels(display) {
+  const result = spawnSync(
+    "ffmpeg",
+    ["-loglevel", "error", "-f", "x11grab", "-video_size", `${screen.width}x${screen.height}`, "-i", display, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"],
+    { maxBuffer: screen.width * screen.height * 3 + 1024 },
+  );
+  if (result.status !== 0) throw new Error(`ffmpeg could not grab ${display}`);
+  return result.stdout;
+}
+
+// Waits until the window shows more than its background and has stopped
+// changing (a busy machine may take a while to start the web view).
+export async function settled(display, { atMostMs = 30000, everyMs = 1000 } = {}) {
+  let previous = null;
+  for (let waited = 0; waited < atMostMs; waited += everyMs) {
+    await sleep(everyMs);
+    const pixels = grabPixels(display);
+    const drawn = pixels.some((value, i) => value !== pixels[i % 3]);
+    if (drawn && previous?.equals(pixels)) return true;
+    previous = pixels;
+  }
+  return false;
 }
 
 export function grab(display, out) {

@@ -1,7 +1,7 @@
 // Pictures of the real window under a virtual display: the home view and an
 // opened album, each in the dark and the light theme. Checks on the way that
 // the app stays up and that closing it leaves none of its processes behind.
-//   node scripts/screenshot.mjs [folder] [seconds]
+//   node scripts/screenshot.mjs [folder]
 
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -12,6 +12,7 @@ import {
   dataFolder,
   grab,
   root,
+  settled,
   sleep,
   startApp,
   startDisplay,
@@ -20,7 +21,6 @@ import {
 } from "./desktop_under_xvfb.mjs";
 
 const folder = resolve(process.argv[2] ?? join(root, "build", "screenshots"));
-const waitMs = Number(process.argv[3] ?? 6) * 1000;
 mkdirSync(folder, { recursive: true });
 
 async function picture(spotify, { theme, open, out }) {
@@ -28,8 +28,9 @@ async function picture(spotify, { theme, open, out }) {
   const data = dataFolder({ hosts: spotify.hosts, settings: { theme } });
   try {
     const { app } = startApp({ display: display.display, data: data.path, open });
-    await sleep(waitMs);
+    const drawn = await settled(display.display);
     if (!alive(app.pid)) throw new Error("sondrel ended early");
+    if (!drawn) throw new Error("the window showed nothing");
     grab(display.display, out);
     const children = childrenOf(app.pid);
     await stopProcess(app);
