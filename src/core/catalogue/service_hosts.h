@@ -22,7 +22,7 @@ inline constexpr const char* kPodcastDirectory = "itunes.apple.com";
 inline constexpr const char* kYouTubeMusic = "music.youtube.com";
 inline constexpr const char* kYouTube = "www.youtube.com";
 
-// The download engine's releases: the latest-release lookup and the files.
+// GitHub: release lookups and files of the download engine and its script runtime.
 inline constexpr const char* kGitHubApi = "api.github.com";
 inline constexpr const char* kGitHub = "github.com";
 // The lyrics service.

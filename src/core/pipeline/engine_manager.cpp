@@ -1,10 +1,9 @@
 #include "core/pipeline/engine_manager.h"
 
-#include <cmath>
 #include <sstream>
 
-#include "core/bridge/path_text.h"
 #include "core/catalogue/service_hosts.h"
+#include "core/pipeline/staged_install.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
 
@@ -21,24 +20,12 @@ std::string releaseFileUrl(const std::string& tag, const std::string& file) {
          tag + "/" + file;
 }
 
-// The last `count` characters (not bytes) of UTF-8 text.
-std::string lastCharacters(const std::string& text, std::size_t count) {
-  std::size_t start = text.size();
-  std::size_t seen = 0;
-  while (start > 0 && seen < count) {
-    --start;
-    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++seen;
-  }
-  return text.substr(start);
-}
-
 }  // namespace
 
 Json EngineState::toJson() const {
-  return Json{{"ytdlp", orNull(ytdlp)},       {"version", orNull(version)},
-              {"installing", installing},     {"progress", progress},
-              {"received", received},         {"total", total},
-              {"error", orNull(error)}};
+  return Json{{"ytdlp", orNull(ytdlp)}, {"version", orNull(version)}, {"installing", installing},
+              {"progress", progress},   {"received", received},       {"total", total},
+              {"error", orNull(error)}, {"runtime", runtime.toJson()}};
 }
 
 std::optional<std::string> checksumFor(const std::string& list, const std::string& asset) {
@@ -52,26 +39,34 @@ std::optional<std::string> checksumFor(const std::string& list, const std::strin
   return std::nullopt;
 }
 
-EngineManager::EngineManager(bridge::HostClient& client) : client_(client) {}
+EngineManager::EngineManager(bridge::HostClient& client, Platform platform)
+    : client_(client),
+      runtime_(client, std::move(platform), [this](const ScriptRuntime::Edit& edit) {
+        change([&](EngineState& s) { edit(s.runtime); });
+      }) {}
 
 std::function<void()> EngineManager::onEngineState(
     std::function<void(const EngineState&)> listener) {
-  return state_.subscribe(
-      [listener = std::move(listener)](const EngineState& state, std::uint64_t) { listener(state); });
+  return state_.subscribe([listener = std::move(listener)](const EngineState& state,
+                                                           std::uint64_t) { listener(state); });
 }
 
-void EngineManager::change(const std::function<void(EngineState&)>& edit) { state_.update(edit); }
+void EngineManager::change(const std::function<void(EngineState&)>& edit) {
+  state_.update(edit);
+}
 
 Task<ToolPaths> EngineManager::toolPaths() {
-  auto dirs = co_await client_.host().dirs();
-  co_return ToolPaths{bridge::join({dirs.tools, "yt-dlp"}), bridge::join({dirs.tools, "yt-dlp.json"}),
-                      bridge::join({dirs.resources, "qjs"})};
+  co_return toolPathsFor(co_await client_.host().dirs());
 }
 
 Task<std::string> EngineManager::ensureEngine(bool force) {
+  co_return (co_await ensureTools(force)).ytdlp;
+}
+
+Task<EngineTools> EngineManager::ensureTools(bool force) {
   if (!force && shared_ && !shared_->failed()) co_return co_await shared_->wait();
   auto job = [this, force]() { return run(force); };
-  Future<std::string> started = spawn(runs_.run(job));
+  Future<EngineTools> started = spawn(runs_.run(job));
   shared_ = started;
   try {
     co_return co_await started.wait();
@@ -81,10 +76,29 @@ Task<std::string> EngineManager::ensureEngine(bool force) {
   }
 }
 
-Task<std::string> EngineManager::run(bool force) { co_return co_await check(force); }
-
-Task<std::string> EngineManager::check(bool force) {
+// The runtime is fetched while the engine is checked, so that the setup
+// screen shows both at once; an engine failure is the one reported first.
+Task<EngineTools> EngineManager::run(bool force) {
   auto paths = co_await toolPaths();
+  Future<std::string> runtime = spawn(runtime_.ensure(paths));
+  std::string engine;
+  std::exception_ptr engineFailure;
+  try {
+    engine = co_await check(paths, force);
+  } catch (...) {
+    engineFailure = std::current_exception();
+  }
+  std::string qjs;
+  try {
+    qjs = co_await runtime.wait();
+  } catch (...) {
+    if (!engineFailure) throw;
+  }
+  if (engineFailure) std::rethrow_exception(engineFailure);
+  co_return EngineTools{engine, qjs};
+}
+
+Task<std::string> EngineManager::check(const ToolPaths& paths, bool force) {
   auto record = co_await readRecord(paths.record);
   bool present = record && co_await client_.host().exists(paths.ytdlp);
   auto now = nowMs();
@@ -161,7 +175,8 @@ Task<std::optional<EngineManager::Record>> EngineManager::readRecord(const std::
   auto checkedAt = json.find("checkedAt");
   if (version == json.end() || !version->is_string()) co_return std::nullopt;
   Record record{version->get<std::string>(), 0};
-  if (checkedAt != json.end() && checkedAt->is_number()) record.checkedAt = checkedAt->get<double>();
+  if (checkedAt != json.end() && checkedAt->is_number())
+    record.checkedAt = checkedAt->get<double>();
   co_return record;
 }
 
@@ -196,25 +211,19 @@ Task<void> EngineManager::installEngine(std::string tag, std::string target) {
   auto sum = checksumFor(list, kEngineAsset);
   if (!sum)
     throw std::runtime_error(std::string("No checksum for ") + kEngineAsset + " in yt-dlp " + tag);
-  auto staged = target + ".new";
-  bridge::DownloadOptions download;
-  download.sha256 = *sum;
-  download.onProgress = [this](std::int64_t received, std::optional<std::int64_t> total) {
+  StagedInstall install;
+  install.url = releaseFileUrl(tag, kEngineAsset);
+  install.target = std::move(target);
+  install.sha256 = *sum;
+  install.name = "yt-dlp";
+  install.onProgress = [this](std::int64_t received, std::optional<std::int64_t> total) {
     change([&](EngineState& s) {
       s.received = received;
       s.total = total.value_or(0);
-      s.progress = total && *total > 0
-                       ? static_cast<int>(std::floor(100.0 * received / *total + 0.5))
-                       : 0;
+      s.progress = percentOf(received, total);
     });
   };
-  co_await client_.download(releaseFileUrl(tag, kEngineAsset), staged, download);
-  co_await client_.host().makeExecutable(staged);
-  auto result = co_await client_.run(staged, {"--version"});
-  if (result.code != 0)
-    throw std::runtime_error("The downloaded yt-dlp did not start: " +
-                             lastCharacters(result.stderrText, 200));
-  co_await client_.host().moveFile(staged, target);
+  co_await installStaged(client_, std::move(install));
 }
 
 }  // namespace sondrel::pipeline

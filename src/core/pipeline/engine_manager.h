@@ -1,7 +1,8 @@
 #pragma once
 // The download engine (yt-dlp): installed into the tools folder on first use,
 // checked against the latest release at most once a day, and replaced only
-// after its checksum matched and the new file answered --version.
+// after its checksum matched and the new file answered --version. Its script
+// runtime is provided alongside, and its progress is part of the same state.
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "core/bridge/host_client.h"
+#include "core/pipeline/script_runtime.h"
+#include "core/pipeline/tool_paths.h"
 #include "core/runtime/future.h"
 #include "core/runtime/json.h"
 #include "core/runtime/serial.h"
@@ -20,12 +23,6 @@ inline constexpr const char* kPinnedEngineRelease = "2026.10.21";
 inline constexpr std::int64_t kEngineCheckIntervalMs = 86'400'000;
 inline constexpr const char* kEngineAsset = "yt-dlp_linux";
 
-struct ToolPaths {
-  std::string ytdlp;
-  std::string record;
-  std::string qjs;
-};
-
 struct EngineState {
   std::optional<std::string> ytdlp;
   std::optional<std::string> version;
@@ -34,17 +31,27 @@ struct EngineState {
   std::int64_t received = 0;
   std::int64_t total = 0;
   std::optional<std::string> error;
+  RuntimeState runtime;
 
   Json toJson() const;
 };
 
+// What an engine run starts: the engine and the runtime it hands the engine.
+struct EngineTools {
+  std::string ytdlp;
+  std::string qjs;
+};
+
 class EngineManager {
  public:
-  explicit EngineManager(bridge::HostClient& client);
+  explicit EngineManager(bridge::HostClient& client, Platform platform = currentPlatform());
 
   Task<ToolPaths> toolPaths();
-  // The path of a usable engine. Concurrent calls share one run; a run that
-  // succeeded stays shared unless `force`; a failed one is forgotten.
+  // A usable engine and script runtime, provided side by side. Concurrent
+  // calls share one run; a run that succeeded stays shared unless `force`; a
+  // failed one is forgotten.
+  Task<EngineTools> ensureTools(bool force = false);
+  // The engine's path, with the runtime made sure of as well.
   Task<std::string> ensureEngine(bool force = false);
 
   const EngineState& engineState() const { return state_.get(); }
@@ -57,8 +64,8 @@ class EngineManager {
     double checkedAt = 0;
   };
 
-  Task<std::string> run(bool force);
-  Task<std::string> check(bool force);
+  Task<EngineTools> run(bool force);
+  Task<std::string> check(const ToolPaths& paths, bool force);
   Task<std::optional<Record>> readRecord(const std::string& path);
   Task<void> writeRecord(const std::string& path, const std::string& version);
   Task<std::optional<std::string>> latestTag();
@@ -67,7 +74,8 @@ class EngineManager {
 
   bridge::HostClient& client_;
   Store<EngineState> state_;
-  std::optional<Future<std::string>> shared_;
+  ScriptRuntime runtime_;
+  std::optional<Future<EngineTools>> shared_;
   // Installs write the same ".new" file: one at a time.
   Serial runs_;
 };

@@ -8,9 +8,8 @@ namespace sondrel::pipeline {
 Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
                             CancelToken cancel, std::string purpose) {
-  auto engine = co_await engines.ensureEngine();
-  auto paths = co_await engines.toolPaths();
-  auto args = engineArguments(url, folder, format, paths.qjs);
+  auto tools = co_await engines.ensureTools();
+  auto args = engineArguments(url, folder, format, tools.qjs);
   std::optional<std::string> file;
   bridge::LineCallback onLine = [&file, onProgress](const std::string& line) {
     if (auto progress = parseProgressLine(line)) {
@@ -19,7 +18,7 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
       file = std::move(*path);
     }
   };
-  auto result = co_await client.run(engine, args, onLine, cancel, purpose);
+  auto result = co_await client.run(tools.ytdlp, args, onLine, cancel, purpose);
   // A stopped run is cancelled whatever it printed while dying.
   if (result.killed || cancel.fired()) throw DownloadError::of("cancelled");
   if (result.code != 0) throw classifyFailure(result.stderrText);

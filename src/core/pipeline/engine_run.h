@@ -14,7 +14,8 @@ namespace sondrel::pipeline {
 using EngineProgress = std::function<void(double percent, std::optional<std::string> speed)>;
 
 // Answers the absolute path of the fetched file. Fails with DownloadError, or
-// with the error of ensureEngine or of the tool runner as they are.
+// with the error of ensureTools (the engine's or the runtime's) or of the tool
+// runner as they are.
 Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
                             CancelToken cancel, std::string purpose = "download");

@@ -1,7 +1,6 @@
 #include "core/pipeline/engine_manager.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 
@@ -11,6 +10,7 @@
 #include "tests/support/fixture_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
+#include "tests/unit/pipeline/engine_kit.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -20,19 +20,6 @@ using testing::writeWholeFile;
 
 constexpr const char* kLatestPath = "/repos/yt-dlp/yt-dlp/releases/latest";
 
-std::string sha256Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  char byte[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-    hex += byte;
-  }
-  return hex;
-}
-
 std::string engineScript(const std::string& version, int exitCode = 0) {
   return "#!/bin/sh\necho " + version + "\necho 'broken engine' >&2\nexit " +
          std::to_string(exitCode) + "\n";
@@ -41,7 +28,10 @@ std::string engineScript(const std::string& version, int exitCode = 0) {
 class EngineManagerTest : public ::testing::Test {
  protected:
   EngineManagerTest() {
-    Endpoints::global().set({{"api.github.com", server.baseUrl()}, {"github.com", server.baseUrl()}});
+    Endpoints::global().set(
+        {{"api.github.com", server.baseUrl()}, {"github.com", server.baseUrl()}});
+    // The runtime ships beside the executables here: only the engine is fetched.
+    placeFakeRuntime(temp / "resources/qjs");
     manager.onEngineState([this](const EngineState& state) { states.push_back(state); });
   }
   ~EngineManagerTest() override { Endpoints::global().clear(); }
@@ -90,9 +80,13 @@ class EngineManagerTest : public ::testing::Test {
 TEST_F(EngineManagerTest, FirstInstallShowsProgressAndWritesTheRecord) {
   publish("2026.11.01", engineScript("2026.11.01"));
   EXPECT_EQ(ensure(), tools() + "/yt-dlp");
-  ASSERT_FALSE(states.empty());
-  EXPECT_TRUE(states.front().installing);
-  EXPECT_FALSE(states.front().ytdlp);
+  // The setup screen shows before anything else happens to the engine.
+  auto first = std::find_if(states.begin(), states.end(), [](const EngineState& s) {
+    return s.installing || s.ytdlp || s.error;
+  });
+  ASSERT_NE(first, states.end());
+  EXPECT_TRUE(first->installing);
+  EXPECT_FALSE(first->ytdlp);
   EXPECT_TRUE(std::any_of(states.begin(), states.end(),
                           [](const EngineState& s) { return s.installing && s.received > 0; }));
   auto final = manager.engineState();

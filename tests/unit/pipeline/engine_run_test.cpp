@@ -9,12 +9,16 @@
 #include "core/runtime/app_loop.h"
 #include "core/runtime/future.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fixture_server.h"
+#include "tests/support/routed_hosts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
+#include "tests/unit/pipeline/engine_kit.h"
 
 namespace sondrel::pipeline {
 namespace {
 namespace fs = std::filesystem;
+using testing::FixtureResponse;
 using testing::readWholeFile;
 using testing::writeWholeFile;
 
@@ -29,22 +33,24 @@ class EngineRunTest : public ::testing::Test {
     Json record{{"version", "2026.11.01"}, {"checkedAt", nowMs()}};
     writeWholeFile(tools() + "/yt-dlp.json", record.dump());
     writeWholeFile(temp / "audio.m4a", "not really audio");
+    placeFakeRuntime(beside());
   }
 
   std::string tools() { return temp / "data/tools"; }
   std::string engine() { return tools() + "/yt-dlp"; }
+  std::string beside() { return temp / "resources/qjs"; }
   std::string work() { return temp / "data/work/item-1"; }
   void behave(const std::string& conf) { writeWholeFile(engine() + ".conf", conf); }
 
   // Runs the engine; answers the file or the DownloadError's class.
-  std::string run(CancelSource* cancel = nullptr) {
+  std::string run() { return run(engines); }
+  std::string run(EngineManager& manager) {
     EngineProgress onProgress = [this](double percent, std::optional<std::string> speed) {
       progress.emplace_back(percent, speed);
     };
     auto job = [&]() -> Task<std::string> {
       try {
-        co_return co_await runEngine(engines, client, kUrl, work(), kAudioFormat, onProgress,
-                                     cancel ? cancel->token() : CancelToken{});
+        co_return co_await runEngine(manager, client, kUrl, work(), kAudioFormat, onProgress, {});
       } catch (const DownloadError& error) {
         co_return "failed: " + error.failureClass + ": " + error.what();
       }
@@ -62,15 +68,34 @@ class EngineRunTest : public ::testing::Test {
 };
 
 TEST_F(EngineRunTest, FetchesTheFileWithTheFixedArgumentsAndReportsProgress) {
+  testing::FixtureServer server;
+  testing::RoutedHosts routed({"api.github.com", "github.com"}, server);
+  const std::string asset = "qjs-linux-x86_64";
+  auto script = fakeRuntimeScript();
+  server.on("GET", runtimeReleasePath(),
+            FixtureResponse::json(runtimeRelease(asset, "sha256:" + sha256Hex(script)).dump()));
+  server.on("GET", runtimeDownloadPath(asset),
+            FixtureResponse::text(script, "application/octet-stream"));
   behave("source=" + (temp / "audio.m4a") + "\n");
-  EXPECT_EQ(run(), work() + "/source.m4a");
-  EXPECT_EQ(readWholeFile(work() + "/source.m4a"), "not really audio");
-  using Progress = std::pair<double, std::optional<std::string>>;
-  EXPECT_EQ(progress, (std::vector<Progress>{{5.3, "2.10MiB/s"}, {99, std::nullopt}}));
-  std::string expectedArgs;
-  for (auto& arg : engineArguments(kUrl, work(), kAudioFormat, temp / "resources/qjs"))
-    expectedArgs += arg + "\n";
-  EXPECT_EQ(readWholeFile(engine() + ".args"), expectedArgs);
+  struct Case {
+    const char* name;
+    bool shipped;
+    std::string qjs;
+  };
+  for (const auto& [name, shipped, qjs] :
+       {Case{"runtime beside the executables", true, beside()},
+        Case{"runtime fetched on first use", false, tools() + "/qjs"}}) {
+    if (!shipped) fs::remove(beside());
+    progress.clear();
+    EngineManager fresh(client, Platform{"linux", "x86_64"});
+    EXPECT_EQ(run(fresh), work() + "/source.m4a") << name;
+    EXPECT_EQ(readWholeFile(work() + "/source.m4a"), "not really audio");
+    using Progress = std::pair<double, std::optional<std::string>>;
+    EXPECT_EQ(progress, (std::vector<Progress>{{5.3, "2.10MiB/s"}, {99, std::nullopt}})) << name;
+    std::string expectedArgs;
+    for (auto& arg : engineArguments(kUrl, work(), kAudioFormat, qjs)) expectedArgs += arg + "\n";
+    EXPECT_EQ(readWholeFile(engine() + ".args"), expectedArgs) << name;
+  }
 }
 
 TEST_F(EngineRunTest, FailuresAreClassified) {
@@ -81,7 +106,8 @@ TEST_F(EngineRunTest, FailuresAreClassified) {
   for (const auto& [conf, expected] : std::vector<Case>{
            {"fail='ERROR: HTTP Error 429: Too Many Requests'\n",
             "failed: rate_limited: YouTube is rate limiting this connection."},
-           {"fail='ERROR: something new'\ncode=2\n", "failed: unknown: Download failed: something new"},
+           {"fail='ERROR: something new'\ncode=2\n",
+            "failed: unknown: Download failed: something new"},
            {"nofile=1\n", "failed: missing_file: yt-dlp finished without a file."},
        }) {
     behave(conf);

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 
+#include "core/pipeline/script_runtime.h"
 #include "core/runtime/clock.h"
+#include "tests/unit/pipeline/engine_kit.h"
 #include "tests/unit/pipeline/queue_kit.h"
 
 namespace sondrel::pipeline::testing {
@@ -84,6 +86,9 @@ class GetCommandTest : public ::testing::Test {
     fs::permissions(tools + "/yt-dlp", fs::perms::owner_all);
     writeWholeFile(tools + "/yt-dlp.json",
                    Json{{"version", "2026.11.01"}, {"checkedAt", nowMs()}}.dump());
+    // The script runtime as an earlier start fetched it: nothing goes to GitHub.
+    placeFakeRuntime(tools + "/qjs");
+    writeWholeFile(tools + "/qjs.json", Json{{"version", kPinnedRuntimeRelease}}.dump());
     engineConf("");
     pointHostsAt(
         temp / "data",

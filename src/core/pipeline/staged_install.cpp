@@ -1,0 +1,45 @@
+#include "core/pipeline/staged_install.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace sondrel::pipeline {
+namespace {
+
+// The last `count` characters (not bytes) of UTF-8 text.
+std::string lastCharacters(const std::string& text, std::size_t count) {
+  std::size_t start = text.size();
+  std::size_t seen = 0;
+  while (start > 0 && seen < count) {
+    --start;
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++seen;
+  }
+  return text.substr(start);
+}
+
+}  // namespace
+
+std::string stagedPath(const std::string& target) {
+  return target + ".new";
+}
+
+int percentOf(std::int64_t received, std::optional<std::int64_t> total) {
+  if (!total || *total <= 0) return 0;
+  return static_cast<int>(std::floor(100.0 * received / *total + 0.5));
+}
+
+Task<void> installStaged(bridge::HostClient& client, StagedInstall install) {
+  auto staged = stagedPath(install.target);
+  bridge::DownloadOptions download;
+  download.sha256 = install.sha256;
+  download.onProgress = install.onProgress;
+  co_await client.download(install.url, staged, download);
+  co_await client.host().makeExecutable(staged);
+  auto result = co_await client.run(staged, {"--version"});
+  if (result.code != 0)
+    throw std::runtime_error("The downloaded " + install.name +
+                             " did not start: " + lastCharacters(result.stderrText, 200));
+  co_await client.host().moveFile(staged, install.target);
+}
+
+}  // namespace sondrel::pipeline

@@ -1,0 +1,22 @@
+#pragma once
+// Where the download engine, its script runtime and their records live.
+
+#include <string>
+
+#include "host/host.h"
+
+namespace sondrel::pipeline {
+
+struct ToolPaths {
+  std::string ytdlp;
+  std::string record;
+  // The QuickJS interpreter shipped beside the executables, when there is one.
+  std::string qjs;
+  // The one fetched into the tools folder otherwise, and the record of its tag.
+  std::string fetchedQjs;
+  std::string qjsRecord;
+};
+
+ToolPaths toolPathsFor(const Dirs& dirs);
+
+}  // namespace sondrel::pipeline
