@@ -1,14 +1,19 @@
-# Entry points: setup, build, test, run.
-.PHONY: setup build test run screenshot clean
+# Entry points: setup, build, test, run, install, package. Each first installs
+# whatever is missing (quick when everything is there).
+.PHONY: setup build test run screenshot install uninstall package clean
+
+# Where `make install` lays out the app; the .deb always uses /usr.
+PREFIX ?= $(HOME)/.local
+prefix := $(abspath $(PREFIX))
 
 setup:
 	bash scripts/setup
 
-build:
+build: setup
 	cmake --preset default
 	cmake --build --preset default
 
-test: setup build
+test: build
 	ctest --preset default
 	cd page && npm test
 	cd page && SONDREL_BIN_DIR=$(CURDIR)/build/bin npm run e2e
@@ -19,6 +24,16 @@ run: build
 # The desktop window under a virtual display, saved to build/screenshots/.
 screenshot: build
 	bash scripts/screenshot
+
+install: build
+	cmake --install build --prefix "$(prefix)" --strip
+
+uninstall:
+	cmake -DPREFIX="$(prefix)" -P cmake/uninstall.cmake
+
+# build/sondrel_<version>_<arch>.deb
+package: build
+	bash scripts/package
 
 clean:
 	rm -rf build

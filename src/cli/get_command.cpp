@@ -13,6 +13,7 @@
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/engine_manager.h"
 #include "core/runtime/clock.h"
+#include "host/data_folder_lock.h"
 
 namespace sondrel::cli {
 namespace {
@@ -148,6 +149,8 @@ int getCommand(const std::vector<std::string>& args) {
   return guarded([&] {
     GetOptions options = parseOptions(args);
     CliContext context;
+    // get writes the queue: never beside a running app on the same folder.
+    DataFolderLock lock(context.dirs().data, "sondrel-cli");
     return context.loop().run(get(context, options));
   });
 }

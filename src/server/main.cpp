@@ -8,6 +8,7 @@
 
 #include "core/app/app_service.h"
 #include "core/runtime/endpoints.h"
+#include "host/data_folder_lock.h"
 #include "host/server/bridge_server.h"
 #include "host/system_host.h"
 
@@ -16,7 +17,9 @@ int main() {
   try {
     AppLoop loop;
     SystemHost host;
-    Endpoints::global().loadFrom(loop.run(host.dirs()).data);
+    auto data = loop.run(host.dirs()).data;
+    DataFolderLock lock(data, "sondrel-server");
+    Endpoints::global().loadFrom(data);
     app::AppService app(host, nullptr);
     server::BridgeServer bridge(app, loop, {.assets = server::embeddedPageAssets()});
     std::cout << bridge.url() << std::endl;

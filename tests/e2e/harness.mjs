@@ -29,10 +29,13 @@ function embedHtml(document) {
 }
 
 // Spotify's embed pages and persisted queries, answered from the fixtures;
-// `delays` holds an answer back by path (milliseconds).
+// `delays` holds an answer back by path (milliseconds); `requests` lists the
+// paths asked for, in order.
 export async function startSpotifyFixture({ embeds = {}, queries = {}, delays = {} } = {}) {
+  const requests = [];
   const server = createServer(async (request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
+    requests.push(url.pathname);
     const delay = delays[url.pathname];
     if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
     const embed = embeds[url.pathname];
@@ -52,17 +55,23 @@ export async function startSpotifyFixture({ embeds = {}, queries = {}, delays = 
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const base = `http://127.0.0.1:${server.address().port}`;
-  return { base, close: () => new Promise((resolve) => server.close(resolve)) };
+  return { base, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
 // Starts sondrel-server; `hosts` maps outside host names to fixture bases,
-// and `prepare` may lay files into the data folder before the start.
-export async function startApp({ hosts = {}, prepare } = {}) {
+// `prepare` may lay files into the data folder before the start and `env`
+// adds variables.
+export async function startApp({ hosts = {}, prepare, env = {} } = {}) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
   writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
   await prepare?.(data);
   const child = spawn(join(binDir, "sondrel-server"), [], {
-    env: { ...process.env, SONDREL_DATA_DIR: data, SONDREL_DOWNLOAD_DIR: join(data, "Music") },
+    env: {
+      ...process.env,
+      SONDREL_DATA_DIR: data,
+      SONDREL_DOWNLOAD_DIR: join(data, "Music"),
+      ...env,
+    },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const url = await new Promise((resolve, reject) => {

@@ -41,8 +41,13 @@ export async function clipboardText(): Promise<string> {
 export const setWindowTheme = (theme: ThemeSetting) =>
   invoke("set_window_theme", { theme }).then(() => undefined);
 
-export const startupText = () =>
-  invoke<string | null>("env_var", { name: "SONDREL_OPEN" }).then((text) => text ?? "");
+// Text handed to the app from outside (SONDREL_OPEN, or the link of a later
+// `sondrel <link>` launch) waits in the core until taken, once.
+export const takeOpenText = () =>
+  invoke<string | null>("take_open_text", {}).then((text) => text ?? "");
+
+// The core has more text to take.
+export const onOpenText = (listener: () => void) => onEvent("open-text", () => listener());
 
 export const ensureEngine = () => invoke("ensure_engine", {});
 

@@ -59,11 +59,21 @@ async function firstDisplay(): Promise<void> {
     core.ensureEngine().catch(() => {});
     core.clearPlayFolder().catch(() => {});
   }
-  const text = await core.startupText().catch(() => "");
+  // Listening before the first take: nothing handed over in between is lost.
+  core.onOpenText(() => void openHandedText());
+  const text = await core.takeOpenText().catch(() => "");
   if (text.trim() && navigation.current.kind === "home" && !searchBox.text) {
     searchBox.put(text);
     await searchBox.openText(text);
   }
+}
+
+// A later launch's link is opened wherever the user is.
+async function openHandedText(): Promise<void> {
+  const text = await core.takeOpenText().catch(() => "");
+  if (!text.trim()) return;
+  searchBox.put(text);
+  await searchBox.openText(text);
 }
 
 export function startShell(): void {

@@ -7,6 +7,7 @@ namespace sondrel::app {
 AppService::AppService(Host& host, NativeFacilities* native) : host_(host) {
   addNativeCommands(commands_, native);
   addCoreCommands(*this);
+  addHandOverCommands(commands_, handOver_);
 }
 
 void AppService::notify(const std::string& message) {

@@ -5,6 +5,7 @@
 
 #include "core/app/command_table.h"
 #include "core/app/event_hub.h"
+#include "core/app/hand_over.h"
 #include "core/app/media_tokens.h"
 #include "core/app/native_facilities.h"
 #include "host/host.h"
@@ -20,6 +21,7 @@ class AppService {
   CommandTable& commands() { return commands_; }
   EventHub& events() { return events_; }
   MediaTokens& media() { return media_; }
+  HandOver& handOver() { return handOver_; }
 
   // A short message for the user, shown as a toast.
   void notify(const std::string& message);
@@ -29,6 +31,7 @@ class AppService {
   CommandTable commands_;
   EventHub events_;
   MediaTokens media_;
+  HandOver handOver_{host_, events_};
 };
 
 // The core's operations as commands; one line each in core_commands.cpp.

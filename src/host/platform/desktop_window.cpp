@@ -36,8 +36,9 @@ WebKitWebView* createView() {
 }
 }  // namespace
 
-DesktopWindow::DesktopWindow(const std::string& url) {
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+DesktopWindow::DesktopWindow(GtkApplication* application, const std::string& url) {
+  // The application lives while its window does.
+  window_ = gtk_application_window_new(application);
   gtk_window_set_title(GTK_WINDOW(window_), kAppName);
   gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
   GdkGeometry minimum{};
@@ -45,7 +46,6 @@ DesktopWindow::DesktopWindow(const std::string& url) {
   minimum.min_height = kMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   paintWindowBackground(window_);
-  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   view_ = createView();
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), this);

@@ -10,8 +10,8 @@ namespace sondrel::platform {
 
 class DesktopWindow {
  public:
-  // Opens the window on `url`. Main thread.
-  explicit DesktopWindow(const std::string& url);
+  // Opens the application's window on `url`. Main thread.
+  DesktopWindow(GtkApplication* application, const std::string& url);
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   // Set when the web view failed: the reason the app stops.
   const std::string& failure() const { return failure_; }

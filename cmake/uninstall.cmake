@@ -1,0 +1,11 @@
+# Removes what the install rules laid out: cmake -DPREFIX=<prefix> -P uninstall.cmake
+if(NOT PREFIX OR NOT IS_ABSOLUTE "${PREFIX}")
+  message(FATAL_ERROR "PREFIX must be an absolute path")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_layout.cmake)
+foreach(path IN LISTS SONDREL_INSTALLED_PATHS)
+  if(EXISTS "${PREFIX}/${path}" OR IS_SYMLINK "${PREFIX}/${path}")
+    message(STATUS "Removing: ${PREFIX}/${path}")
+    file(REMOVE_RECURSE "${PREFIX}/${path}")
+  endif()
+endforeach()
