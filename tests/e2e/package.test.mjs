@@ -38,7 +38,7 @@ describe("the .deb", () => {
 
   it("depends on the shared libraries the programs link, with versions", () => {
     const depends = field("Depends").split(", ").map((entry) => entry.split(" ")[0]);
-    for (const library of ["libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsodium23"]) {
+    for (const library of ["libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libavcodec59"]) {
       assert.ok(depends.includes(library), `${library} in ${depends}`);
     }
     assert.match(field("Depends"), /libc6 \(>= [\d.]+\)/);
@@ -50,7 +50,7 @@ describe("the .deb", () => {
       assert.match(line, /^[-dl]\S+ root\/root /, line);
       assert.match(line, / \.\/(usr\/.*)?$| \.\/usr\/\S+ -> \S+$/, line);
     }
-    const paths = lines.map((line) => line.slice(line.indexOf(" ./") + 2));
+    const paths = lines.map((line) => line.slice(line.indexOf(" ./") + 1));
     for (const path of [
       "./usr/lib/sondrel/sondrel",
       "./usr/lib/sondrel/sondrel-server",
@@ -89,15 +89,15 @@ describe("the .deb", () => {
       );
       assert.match(entry, /^Exec=\/usr\/bin\/sondrel %u$/m);
       await dpkg("--purge", "sondrel");
-      const left = (await run("find", [join(target, "usr"), "-not", "-type", "d"])).stdout;
-      assert.equal(left.trim(), "");
+      const left = await run("find", [target, "-not", "-type", "d", "-not", "-path", `${admin}/*`]);
+      assert.equal(left.stdout.trim(), "");
     } finally {
       rmSync(target, { recursive: true, force: true });
     }
   });
 
   it("has no errors by lintian", async () => {
-    const { stdout } = await run("lintian", ["--fail-on", "error", "--no-tag-display-limit", deb], big)
+    const { stdout } = await run("lintian", ["--fail-on", "error", "--tag-display-limit", "0", deb], big)
       .catch((failure) => assert.fail(`lintian:\n${failure.stdout}${failure.stderr}`));
     // Warnings stay visible in the test's output.
     for (const line of stdout.trim().split("\n").filter(Boolean)) console.log(`# ${line}`);
