@@ -77,6 +77,9 @@ export function startApp({ display, data, open }) {
   };
   delete env.SONDREL_OPEN;
   if (open) env.SONDREL_OPEN = open;
+  // Off the user's session bus: a Sondrel running there would take this
+  // launch over instead of a window opening on the virtual display.
+  delete env.DBUS_SESSION_BUS_ADDRESS;
   const app = spawn(appBinary(), [], { env, stdio: ["ignore", "ignore", "inherit"] });
   const ended = new Promise((ok) => app.once("exit", (code, signal) => ok({ code, signal })));
   return { app, ended };
