@@ -5,6 +5,9 @@ set(SONDREL_ICON_SIZES 16 24 32 48 64 128 256 512)
 
 set(SONDREL_INSTALLED_PATHS
   lib/sondrel
+  # The updater's folders beside it while it swaps in a new version.
+  lib/sondrel.new
+  lib/sondrel.old
   bin/sondrel
   share/applications/${SONDREL_APP_ID}.desktop
   share/metainfo/${SONDREL_APP_ID}.metainfo.xml

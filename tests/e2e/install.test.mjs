@@ -8,6 +8,7 @@ import { execFile, spawn } from "node:child_process";
 import {
   existsSync,
   lstatSync,
+  mkdirSync,
   mkdtempSync,
   readFileSync,
   readlinkSync,
@@ -287,6 +288,9 @@ describe("the installed desktop app", () => {
 
 describe("uninstall", () => {
   it("removes everything the install laid out", async () => {
+    // What an interrupted update leaves beside the program folder goes too.
+    mkdirSync(installed("lib/sondrel.old"));
+    writeFileSync(installed("lib/sondrel.old/sondrel"), "");
     await run("cmake", [`-DPREFIX=${prefix}`, "-P", join(root, "cmake", "uninstall.cmake")]);
     const left = (await run("find", [prefix, "-not", "-type", "d"])).stdout.trim();
     assert.equal(left, "");
