@@ -8,7 +8,6 @@ import {
   engine,
   insideHost,
   menu,
-  navigation,
   notify,
   onNotice,
   panels,
@@ -61,14 +60,11 @@ async function firstDisplay(): Promise<void> {
   }
   // Listening before the first take: nothing handed over in between is lost.
   core.onOpenText(() => void openHandedText());
-  const text = await core.takeOpenText().catch(() => "");
-  if (text.trim() && navigation.current.kind === "home" && !searchBox.text) {
-    searchBox.put(text);
-    await searchBox.openText(text);
-  }
+  await openHandedText();
 }
 
-// A later launch's link is opened wherever the user is.
+// Handed-over text goes into the box and opens as if submitted, wherever the
+// user is.
 async function openHandedText(): Promise<void> {
   const text = await core.takeOpenText().catch(() => "");
   if (!text.trim()) return;
