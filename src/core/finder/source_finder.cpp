@@ -162,7 +162,8 @@ TrackTerms termsOf(const catalogue::Track& track) {
   return terms;
 }
 
-Task<SourceMatch> findSource(catalogue::Track track, CancelToken cancel, FinderServices services) {
+Task<SourceMatch> findSource(catalogue::Track track, CancelToken cancel, FinderServices services,
+                             Guards) {
   Run run(termsOf(track), std::move(cancel), std::move(services));
   co_return co_await run.find();
 }

@@ -34,8 +34,13 @@ struct TrackTerms {
 };
 TrackTerms termsOf(const catalogue::Track& track);
 
+// The refusals added on top of the ladder (match_guards.h). Every caller
+// runs with them; turning them off is only for measuring what they change.
+enum class Guards { on, off };
+
 // Never throws but for the error of a search that `cancel` interrupted.
 Task<SourceMatch> findSource(catalogue::Track track, CancelToken cancel = {},
-                             FinderServices services = FinderServices::live());
+                             FinderServices services = FinderServices::live(),
+                             Guards guards = Guards::on);
 
 }  // namespace sondrel::finder

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "core/finder/search_answers.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/http.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/routed_hosts.h"
-#include "tests/support/temp_folder.h"
+#include "tests/unit/finder/fixture_files.h"
 
 namespace sondrel::finder {
 namespace {
@@ -21,10 +18,7 @@ using testing::FixtureResponse;
 using testing::FixtureServer;
 
 std::string fixture(const std::string& name) {
-  std::filesystem::path root = std::getenv("SONDREL_SOURCE_DIR")
-                                   ? std::filesystem::path(std::getenv("SONDREL_SOURCE_DIR"))
-                                   : std::filesystem::path(__FILE__).parent_path() / "../../..";
-  return testing::readWholeFile((root / "tests/fixtures/youtube" / name).string());
+  return testing::fixtureText("youtube/" + name);
 }
 
 struct Sites {
