@@ -32,12 +32,12 @@ std::int64_t difference(const SourceCandidate& candidate, std::int64_t duration)
   return *candidate.duration - duration;
 }
 
+}  // namespace
+
 bool isOfficial(const std::string& title) {
   static const Pattern official = boundedPattern({"official"});
   return findsIn(*official, lowerCase(toUnicode(title)));
 }
-
-}  // namespace
 
 std::int64_t compareKeys(const Key& a, const Key& b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {

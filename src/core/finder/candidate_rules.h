@@ -19,6 +19,8 @@ std::int64_t compareKeys(const Key& a, const Key& b);
 
 // A usable candidate has a title and a non-zero length.
 bool usable(const SourceCandidate& candidate);
+// True when the title holds the bounded word "official".
+bool isOfficial(const std::string& title);
 // True when the candidate's compact title contains `compactVariant`.
 bool containsTitle(const SourceCandidate& candidate, const std::string& compactVariant);
 

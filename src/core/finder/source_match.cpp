@@ -14,6 +14,7 @@ void to_json(Json& json, const SourceMatch& match) {
     json["url"] = match.url;
     json["matchedBy"] = match.matchedBy;
     json["candidate"] = match.candidate ? Json(*match.candidate) : Json(nullptr);
+    json["confidence"] = match.confidence ? Json(*match.confidence) : Json(nullptr);
   } else {
     json["failureClass"] = match.failureClass;
     json["message"] = match.message;

@@ -16,6 +16,7 @@ struct SourceMatch {
   std::string url;
   std::string matchedBy;
   std::optional<SourceCandidate> candidate;
+  std::optional<double> confidence;  // 0 to 1 (match_confidence.h)
   // On failure.
   std::string failureClass;  // "no_match" or "search_failed"
   std::string message;
@@ -26,8 +27,8 @@ struct SourceMatch {
 
 SourceMatch matchFound(const SourceCandidate& candidate, std::string matchedBy);
 
-// Success: {ok, url, matchedBy, candidate}; failure: {ok, failureClass,
-// message, candidates}.
+// Success: {ok, url, matchedBy, candidate, confidence}; failure: {ok,
+// failureClass, message, candidates}.
 void to_json(Json& json, const SourceMatch& match);
 
 }  // namespace sondrel::finder

@@ -150,9 +150,11 @@ Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
       if (givenUrl) {
         item->sourceUrl = givenUrl;
         item->matchedBy = "given";
+        item->matchConfidence.reset();
       } else if (item->matchedBy != "picked") {
         item->sourceUrl.reset();
         item->matchedBy.reset();
+        item->matchConfidence.reset();
       }
       touch(*item);
       ready_.push_back(key);

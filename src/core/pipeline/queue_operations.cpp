@@ -21,6 +21,7 @@ void DownloadQueue::retry(const std::string& key, std::optional<std::string> url
   if (url) {
     item->sourceUrl = url;
     item->matchedBy = "picked";
+    item->matchConfidence.reset();
   }
   touch(*item);
   if (Batch* batch = batches_.find(item->batchId)) {

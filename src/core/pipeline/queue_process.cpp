@@ -208,6 +208,7 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     if (played) {
       item->sourceUrl = played->sourceUrl;
       item->matchedBy = "played";
+      item->matchConfidence.reset();
       touch(*item);
     }
   }
@@ -221,6 +222,7 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     }
     item->sourceUrl = match.url;
     item->matchedBy = match.matchedBy;
+    item->matchConfidence = match.confidence;
     item->candidates.reset();
     touch(*item);
   }

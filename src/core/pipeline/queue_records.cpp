@@ -66,6 +66,7 @@ void to_json(Json& json, const QueueItem& item) {
   json["attempts"] = item.attempts;
   put(json, "sourceUrl", item.sourceUrl);
   put(json, "matchedBy", item.matchedBy);
+  put(json, "matchConfidence", item.matchConfidence);
   put(json, "error", item.error);
   put(json, "failureClass", item.failureClass);
   put(json, "candidates", item.candidates);
@@ -88,6 +89,8 @@ void from_json(const Json& json, QueueItem& item) {
   item.attempts = intOf(jsonAt(json, "attempts")).value_or(0);
   item.sourceUrl = textOf(jsonAt(json, "sourceUrl"));
   item.matchedBy = textOf(jsonAt(json, "matchedBy"));
+  if (jsonAt(json, "matchConfidence").is_number())
+    item.matchConfidence = jsonAt(json, "matchConfidence").get<double>();
   item.error = textOf(jsonAt(json, "error"));
   item.failureClass = textOf(jsonAt(json, "failureClass"));
   if (jsonAt(json, "candidates").is_array())

@@ -56,6 +56,9 @@ struct QueueItem {
   int attempts = 0;
   std::optional<std::string> sourceUrl;
   std::optional<std::string> matchedBy;
+  // How sure the source finder was of its pick, 0 to 1; none for a source
+  // given, picked or played.
+  std::optional<double> matchConfidence;
   std::optional<std::string> error;
   std::optional<std::string> failureClass;
   std::optional<std::vector<finder::SourceCandidate>> candidates;

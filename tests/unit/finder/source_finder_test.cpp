@@ -27,6 +27,7 @@ struct TrackRow {
   std::string title;
   std::vector<Artist> artists;
   std::int64_t seconds;
+  std::string album = {};  // empty: none
 };
 
 catalogue::Track trackOf(const TrackRow& row) {
@@ -36,6 +37,7 @@ catalogue::Track trackOf(const TrackRow& row) {
         {artist.name, artist.id.empty() ? std::nullopt : std::optional<std::string>(artist.id)});
   }
   if (row.seconds) track.durationMs = row.seconds * 1000;
+  if (!row.album.empty()) track.album = row.album;
   return track;
 }
 
@@ -100,6 +102,9 @@ struct Case {
   std::map<std::string, std::string> spotifyIds;
   const char* by;   // matchedBy, or the failure class
   const char* url;  // video id of the choice; "" on failure
+  // Where the guards choose otherwise than the ladder alone.
+  const char* guardedBy = nullptr;
+  const char* guardedUrl = "";
 };
 
 TEST(TermsOf, TakesNamedArtistsTheirIdsAndRoundedSeconds) {
@@ -147,6 +152,16 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
        ""},
       {"a live recording 20 s off the studio length",
        {"Night Drive", kMara, 240},
+       {},
+       {{kQuery, answer("youtube", {upload("liv", "Mara Vell - Night Drive (Live at Harbour Hall)",
+                                           260, {"Mara Vell"})})}},
+       {},
+       "live",
+       "liv",
+       // A live take saved as the studio track is the wrong recording.
+       "no_match"},
+      {"a live album's track whose live recording is listed as live",
+       {"Night Drive", kMara, 250, "Live at Harbour Hall"},
        {},
        {{kQuery, answer("youtube", {upload("liv", "Mara Vell - Night Drive (Live at Harbour Hall)",
                                            260, {"Mara Vell"})})}},
@@ -253,18 +268,24 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
   };
   AppLoop loop;
   for (const auto& row : cases) {
-    FakeServices fake{.music = row.music, .video = row.video, .spotifyIds = row.spotifyIds};
-    SourceMatch match = loop.run(findSource(trackOf(row.track), {}, fake.services()));
-    EXPECT_EQ(match.ok ? match.matchedBy : match.failureClass, row.by) << row.name;
-    if (match.ok) {
-      EXPECT_EQ(match.url, "https://www.youtube.com/watch?v=" + std::string(row.url)) << row.name;
-      EXPECT_EQ(match.candidate->url, match.url) << row.name;
-    } else {
-      EXPECT_EQ(match.message, "No matching recording was found.") << row.name;
+    for (Guards guards : {Guards::off, Guards::on}) {
+      bool differs = guards == Guards::on && row.guardedBy;
+      std::string by = differs ? row.guardedBy : row.by;
+      std::string url = differs ? row.guardedUrl : row.url;
+      std::string name = row.name + std::string(guards == Guards::on ? " (guarded)" : "");
+      FakeServices fake{.music = row.music, .video = row.video, .spotifyIds = row.spotifyIds};
+      SourceMatch match = loop.run(findSource(trackOf(row.track), {}, fake.services(), guards));
+      EXPECT_EQ(match.ok ? match.matchedBy : match.failureClass, by) << name;
+      if (match.ok) {
+        EXPECT_EQ(match.url, "https://www.youtube.com/watch?v=" + url) << name;
+        EXPECT_EQ(match.candidate->url, match.url) << name;
+      } else {
+        EXPECT_EQ(match.message, "No matching recording was found.") << name;
+      }
+      bool identityAsked = std::any_of(fake.log.begin(), fake.log.end(),
+                                       [](const auto& s) { return s.starts_with("spotify:"); });
+      if (row.track.artists.front().id.empty()) EXPECT_FALSE(identityAsked) << name;
     }
-    bool identityAsked = std::any_of(fake.log.begin(), fake.log.end(),
-                                     [](const auto& s) { return s.starts_with("spotify:"); });
-    if (row.track.artists.front().id.empty()) EXPECT_FALSE(identityAsked) << row.name;
   }
 }
 

@@ -133,6 +133,7 @@ PipelineServices QueueKit::services() {
     match.ok = true;
     match.url = "https://www.youtube.com/watch?v=" + track.id;
     match.matchedBy = "ytmusic_song";
+    match.confidence = 0.42;
     co_return match;
   };
   services.completeSpotify = [](catalogue::Track track, CancelToken) -> Task<catalogue::Track> {

@@ -43,6 +43,7 @@ TEST_F(QueueTest, DownloadsAnAlbumInEveryFormatWithTagsCoverAndLyrics) {
     EXPECT_EQ(item.progress, 100);
     EXPECT_EQ(item.path, path);
     EXPECT_EQ(item.matchedBy, "ytmusic_song");
+    EXPECT_EQ(item.matchConfidence, 0.42);
     EXPECT_EQ(item.track.albumArtist, "Album Artist");
   }
   // Nothing left behind in the work folder, nothing half-written beside the files.
@@ -56,6 +57,7 @@ TEST_F(QueueTest, DownloadsAnAlbumInEveryFormatWithTagsCoverAndLyrics) {
   ASSERT_EQ(saved["items"].size(), 2u);
   EXPECT_EQ(saved["items"][0]["key"], saved["batches"][0]["id"].get<std::string>() + ":trk1");
   EXPECT_EQ(saved["items"][1]["index"], 1);
+  EXPECT_EQ(saved["items"][0]["matchConfidence"], 0.42);
   EXPECT_EQ(saved["library"]["trk1"], folder + "/01 Artist - First.wav");
   EXPECT_EQ(saved["folders"]["album:alb1"], "Album - One");
 }
@@ -145,6 +147,7 @@ TEST_F(QueueTest, NoMatchKeepsCandidatesAndAPickDownloadsThePickedVideo) {
   QueueItem picked = kit.item("trk1");
   EXPECT_EQ(picked.state, "done");
   EXPECT_EQ(picked.matchedBy, "picked");
+  EXPECT_FALSE(picked.matchConfidence);
   ASSERT_EQ(kit.engineUrls.size(), 1u);
   EXPECT_EQ(kit.engineUrls[0], failed.candidates->front().url);
 
@@ -289,6 +292,7 @@ TEST_F(QueueRestoreTest, UnfinishedItemsResumeKeepingTheirAttempts) {
   QueueItem item = kit.item("trk1");
   EXPECT_EQ(item.state, "failed");  // its earlier attempt counts: no second automatic run
   EXPECT_EQ(item.attempts, 2);
+  EXPECT_FALSE(item.matchConfidence);  // files from before it was kept still load
   EXPECT_EQ(kit.queue->items().size(), 1u);
   EXPECT_EQ(kit.engineUrls, std::vector<std::string>{"https://www.youtube.com/watch?v=x"});
 }

@@ -1,0 +1,16 @@
+#pragma once
+// How sure a pick is, from 0 to 1, weighed from the evidence the rules had:
+// whom the upload is credited to, how close its length is, how exactly its
+// title is the track's, and which strategy chose it. It is shown beside the
+// pick; a low figure never stops the download.
+
+#include <string>
+
+#include "core/finder/match_guards.h"
+
+namespace sondrel::finder {
+
+double matchConfidence(const GuardContext& context, const SourceCandidate& candidate,
+                       const std::string& matchedBy);
+
+}  // namespace sondrel::finder

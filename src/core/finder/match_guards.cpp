@@ -1,0 +1,187 @@
+#include "core/finder/match_guards.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/finder/text_folding.h"
+#include "core/finder/version_marks.h"
+
+namespace sondrel::finder {
+
+namespace {
+
+// Below this length the ladder's 15 seconds are a large part of the track.
+constexpr std::int64_t kShortTrack = 125;
+constexpr std::int64_t kShortTolerancePercent = 12;
+constexpr std::int64_t kShortToleranceFloor = 5;
+constexpr std::int64_t kOfficialExtra = 90;
+// An anonymous upload this close to a credited one is taken for a copy.
+constexpr std::int64_t kCopyDistance = 3;
+
+bool hasLive(const TagSet& marks) {
+  return marks.contains(kLiveMark);
+}
+
+bool unwantedVersion(const GuardContext& context, const Upload& upload, const std::vector<Upload>&,
+                     Stage) {
+  TagSet extra = withoutLive(upload.marks);
+  for (const auto& mark : context.ownMarks()) extra.erase(mark);
+  return !extra.empty();
+}
+
+bool liveMismatch(const GuardContext& context, const Upload& upload, const std::vector<Upload>&,
+                  Stage) {
+  bool live = hasLive(upload.marks) || hasLive(upload.albumMarks);
+  return live != context.live();
+}
+
+bool missingVersion(const GuardContext& context, const Upload& upload, const std::vector<Upload>&,
+                    Stage) {
+  return std::any_of(context.ownMarks().begin(), context.ownMarks().end(), [&](const auto& mark) {
+    return !upload.marks.contains(mark) && !upload.albumMarks.contains(mark);
+  });
+}
+
+bool anotherArtist(const GuardContext&, const Upload& upload, const std::vector<Upload>&, Stage) {
+  return upload.credit == Credit::someoneElse;
+}
+
+// "Song (Lyrics)" by a lyrics channel beside "Other Artist - Song" of the
+// same length is the other artist's song.
+bool copyOfAnotherArtists(const GuardContext&, const Upload& upload,
+                          const std::vector<Upload>& list, Stage stage) {
+  if (stage != Stage::byTitle || upload.credit != Credit::none || upload.mentioned ||
+      !upload.difference) {
+    return false;
+  }
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    bool holdsTitle = other.fit == TitleFitKind::exact || other.fit == TitleFitKind::whole;
+    return other.credit == Credit::someoneElse && holdsTitle && other.difference &&
+           std::llabs(*other.difference - *upload.difference) <= kCopyDistance;
+  });
+}
+
+bool titleInsideOtherWords(const GuardContext&, const Upload& upload, const std::vector<Upload>&,
+                           Stage stage) {
+  return stage == Stage::byTitle && upload.fit == TitleFitKind::partial;
+}
+
+bool anotherSongOfTheLength(const GuardContext& context, const Upload& upload,
+                            const std::vector<Upload>&, Stage stage) {
+  return stage == Stage::byLength && context.titleFit().namesAnotherSong(upload.withoutNames);
+}
+
+bool farFromAShortTrack(const GuardContext& context, const Upload& upload,
+                        const std::vector<Upload>&, Stage) {
+  std::int64_t duration = context.track().duration;
+  if (duration == 0 || duration >= kShortTrack || !upload.difference) return false;
+  std::int64_t tolerance =
+      std::max(kShortToleranceFloor, duration * kShortTolerancePercent / 100);
+  std::int64_t d = *upload.difference;
+  if (std::llabs(d) <= tolerance) return false;
+  // An official video may still run longer, as the ladder allows.
+  return !(d > 0 && d <= std::min(kOfficialExtra, duration / 2) &&
+           isOfficial(upload.candidate->title));
+}
+
+}  // namespace
+
+const std::vector<Guard> GUARDS = {
+    {"another version", unwantedVersion},
+    {"live or studio", liveMismatch},
+    {"not the track's version", missingVersion},
+    {"another artist", anotherArtist},
+    {"copy of another artist's song", copyOfAnotherArtists},
+    {"title inside other words", titleInsideOtherWords},
+    {"another song of the same length", anotherSongOfTheLength},
+    {"too far from a short track", farFromAShortTrack},
+};
+
+TrackView trackView(const catalogue::Track& track) {
+  TrackView view{.title = foldText(track.title)};
+  for (const auto& artist : track.artists) {
+    if (!artist.name.empty()) view.artists.push_back(foldText(artist.name));
+  }
+  if (track.durationMs && *track.durationMs > 0) view.duration = (*track.durationMs + 500) / 1000;
+  if (track.album) view.album = foldText(*track.album);
+  return view;
+}
+
+SourceCandidate foldedCandidate(SourceCandidate candidate) {
+  candidate.title = foldText(candidate.title);
+  candidate.artists = foldTexts(candidate.artists);
+  if (candidate.album) candidate.album = foldText(*candidate.album);
+  return candidate;
+}
+
+GuardContext::GuardContext(TrackView track, std::vector<std::string> names)
+    : track_(std::move(track)),
+      names_(std::move(names)),
+      patterns_(artistPatterns(names_)),
+      creditNames_(names_),
+      fit_(track_.title, track_.album) {
+  TagSet own = marksBeyondTitle(withoutNames(track_.title));
+  TagSet album = track_.album ? marksBeyondTitle(withoutNames(*track_.album)) : TagSet{};
+  live_ = hasLive(own) || hasLive(album);
+  own_ = withoutLive(std::move(own));
+}
+
+icu::UnicodeString GuardContext::withoutNames(const std::string& text) const {
+  icu::UnicodeString lowered = lowerCase(toUnicode(text));
+  for (const auto& pattern : patterns_) lowered = pattern.blankOut(lowered);
+  return lowered;
+}
+
+// A mark inside the song's own name ("Live Tonight", "Cover Me Up") is no
+// version mark.
+TagSet GuardContext::marksBeyondTitle(const icu::UnicodeString& loweredWithoutNames) const {
+  return versionMarks(fit_.base().blankFirst(loweredWithoutNames));
+}
+
+Upload GuardContext::read(const SourceCandidate& candidate) const {
+  Upload upload{.candidate = &candidate, .withoutNames = withoutNames(candidate.title)};
+  upload.fit = fit_.fitOf(upload.withoutNames);
+  upload.marks = marksBeyondTitle(upload.withoutNames);
+  if (candidate.album) upload.albumMarks = marksBeyondTitle(withoutNames(*candidate.album));
+  upload.credit = creditOf(candidate, creditNames_, fit_.base());
+  upload.mentioned = mentionsArtist(names_, candidate.title, candidate.artists);
+  if (candidate.duration && track_.duration != 0) {
+    upload.difference = *candidate.duration - track_.duration;
+  }
+  return upload;
+}
+
+namespace {
+
+std::vector<Upload> readAll(const GuardContext& context, const Candidates& list) {
+  std::vector<Upload> uploads;
+  uploads.reserve(list.size());
+  for (const auto& candidate : list) uploads.push_back(context.read(candidate));
+  return uploads;
+}
+
+const Guard* firstRefusal(const GuardContext& context, const Upload& upload,
+                          const std::vector<Upload>& list, Stage stage) {
+  for (const auto& guard : GUARDS) {
+    if (guard.refuses(context, upload, list, stage)) return &guard;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const Guard* refusal(const GuardContext& context, const SourceCandidate& candidate,
+                     const Candidates& list, Stage stage) {
+  return firstRefusal(context, context.read(candidate), readAll(context, list), stage);
+}
+
+Candidates admitted(const GuardContext& context, const Candidates& list, Stage stage) {
+  std::vector<Upload> uploads = readAll(context, list);
+  Candidates kept;
+  for (const auto& upload : uploads) {
+    if (!firstRefusal(context, upload, uploads, stage)) kept.push_back(*upload.candidate);
+  }
+  return kept;
+}
+
+}  // namespace sondrel::finder
