@@ -1,6 +1,7 @@
 // How long judging one track's search results takes: every rule of the
 // matching ladder over a YouTube Music answer of 20 and a YouTube list of 20
-// results in which nothing matches, the slowest case (every step runs).
+// results in which nothing matches, the slowest case (every step runs), and
+// the guards' reading of the same lists before each step.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "core/finder/alias_candidates.h"
 #include "core/finder/candidate_rules.h"
 #include "core/finder/duration_rules.h"
+#include "core/finder/match_guards.h"
 
 int main() {
   using namespace sondrel::finder;
@@ -31,25 +33,44 @@ int main() {
                     .provider = "youtube",
                     .rank = i});
   }
-  std::vector<double> runs;
-  std::size_t found = 0;
-  for (int run = 0; run < 30; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    for (int site = 0; site < 2; ++site) {
-      found += confirmedMatch(title, artists, duration, list).has_value();
-      found += aliasCandidates(plausibleCandidates(title, duration, list, artists), title, artists)
-                   .size();
-      found += pickClosest(title, duration, list, artists, site == 1).has_value();
+  auto timed = [](auto&& judge) {
+    std::vector<double> runs;
+    for (int run = 0; run < 30; ++run) {
+      auto start = std::chrono::steady_clock::now();
+      judge();
+      std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+      runs.push_back(spent.count());
     }
-    found += soleArtistDurationMatch(artists, title, duration, list).has_value();
-    found += aliasCandidates(durationTwins(artists, title, duration, list), title, artists).size();
-    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    runs.push_back(spent.count());
-  }
-  std::sort(runs.begin(), runs.end());
-  std::printf(
-      "all rules for one track over 2 x 20 results: median %.2f ms, best %.2f ms, "
-      "worst %.2f ms\n",
-      runs[runs.size() / 2], runs.front(), runs.back());
+    std::sort(runs.begin(), runs.end());
+    return runs;
+  };
+  auto print = [](const char* what, const std::vector<double>& runs) {
+    std::printf("%s over 2 x 20 results: median %.2f ms, best %.2f ms, worst %.2f ms\n", what,
+                runs[runs.size() / 2], runs.front(), runs.back());
+  };
+  std::size_t found = 0;
+  print("all rules for one track", timed([&] {
+          for (int site = 0; site < 2; ++site) {
+            found += confirmedMatch(title, artists, duration, list).has_value();
+            found +=
+                aliasCandidates(plausibleCandidates(title, duration, list, artists), title, artists)
+                    .size();
+            found += pickClosest(title, duration, list, artists, site == 1).has_value();
+          }
+          found += soleArtistDurationMatch(artists, title, duration, list).has_value();
+          found +=
+              aliasCandidates(durationTwins(artists, title, duration, list), title, artists).size();
+        }));
+  // Each step's list of the run above goes through the guards first.
+  const TrackView track{.title = title, .artists = artists, .duration = duration};
+  std::size_t admittedCount = 0;
+  print("the guards for one track", timed([&] {
+          GuardContext context(track, artists);
+          for (int step = 0; step < 4; ++step) {
+            admittedCount += admitted(context, list, Stage::byTitle).size();
+          }
+          admittedCount += admitted(context, list, Stage::byLength).size();
+        }));
+  std::printf("(%zu candidates admitted in all)\n", admittedCount);
   return found == 0 ? 0 : 1;
 }

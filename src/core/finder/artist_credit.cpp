@@ -20,7 +20,7 @@ std::u16string keyOf(const std::vector<TitleToken>& words) {
   return key;
 }
 
-// Separators inside a list of names: "&" and "+" are read as ",".
+// Where one name ends and the next begins in a list of names.
 bool joinsNames(const TitleToken& token) {
   return token.kind == TitleToken::Kind::separator || token.text == u"and";
 }
@@ -33,7 +33,7 @@ bool endsPart(const TitleToken& token) {
 }
 
 // The whole text's key, then the key of each name in a list joined by
-// "&", ",", "x", "feat." and the like.
+// "&", "+", ",", "and", "x", "feat." and the like.
 std::vector<std::u16string> creditKeys(const icu::UnicodeString& lowered) {
   icu::UnicodeString text(lowered);
   text.findAndReplace(icu::UnicodeString(u"&"), icu::UnicodeString(u","))
@@ -70,8 +70,8 @@ bool endsWithCreditMark(const icu::UnicodeString& text, int32_t& markStart) {
   icu::UnicodeString trimmed = trim(text);
   if (trimmed.isEmpty()) return false;
   char16_t last = trimmed.charAt(trimmed.length() - 1);
-  bool dash = last == u'-' && trimmed.length() >= 2 &&
-              isWhitespace(trimmed.charAt(trimmed.length() - 2));
+  bool dash =
+      last == u'-' && trimmed.length() >= 2 && isWhitespace(trimmed.charAt(trimmed.length() - 2));
   // 《 is folded to <<.
   bool opening = last == u'「' || last == u'『' || last == u'<';
   if (!dash && !opening) return false;
@@ -149,7 +149,8 @@ CreditNames::CreditNames(const std::vector<std::string>& names) {
 
 bool CreditNames::isOurs(const icu::UnicodeString& lowered) const {
   auto keys = creditKeys(lowered);
-  return std::any_of(keys.begin(), keys.end(), [&](const auto& key) { return keys_.contains(key); });
+  return std::any_of(keys.begin(), keys.end(),
+                     [&](const auto& key) { return keys_.contains(key); });
 }
 
 bool CreditNames::sharesScript(const icu::UnicodeString& lowered) const {

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int64_t kTolerance = 15;
 constexpr std::int64_t kLiveTolerance = 25;
-constexpr std::int64_t kOfficialExtra = 90;
 
 // Keeps the earlier candidate among equal keys.
 struct Best {

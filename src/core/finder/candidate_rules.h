@@ -44,7 +44,10 @@ std::optional<SourceCandidate> rankedMatch(const std::string& title,
                                            std::int64_t duration, const Candidates& candidates,
                                            std::int64_t officialExtra);
 
-// rankedMatch strictly, then with the official-video allowance of 90 s.
+// How much longer than the track an official video may run, at most.
+inline constexpr std::int64_t kOfficialExtra = 90;
+
+// rankedMatch strictly, then with the official-video allowance.
 std::optional<SourceCandidate> confirmedMatch(const std::string& title,
                                               const std::vector<std::string>& artists,
                                               std::int64_t duration, const Candidates& candidates);

@@ -15,8 +15,9 @@ constexpr double kStrategyWeight = 0.15;
 
 double artistEvidence(const Upload& upload) {
   if (upload.credit == Credit::ours) return 1.0;
+  if (upload.credit == Credit::someoneElse) return 0.0;
   if (upload.mentioned) return 0.8;
-  return 0.3;
+  return 0.3;  // nobody named: a fan's upload, or anyone's song
 }
 
 // Full marks within 2 seconds, half at the ladder's 15, little beyond (an
@@ -45,8 +46,8 @@ double titleEvidence(const Upload& upload) {
 
 double strategyEvidence(const std::string& matchedBy) {
   static const std::map<std::string, double> strategies = {
-      {"ytmusic", 1.0},        {"ytmusic+identity", 0.85},        {"youtube", 0.8},
-      {"live", 0.6},           {"artist+duration", 0.5},          {"artist identity+duration", 0.4}};
+      {"ytmusic", 1.0}, {"ytmusic+identity", 0.85}, {"youtube", 0.8},
+      {"live", 0.6},    {"artist+duration", 0.5},   {"artist identity+duration", 0.4}};
   auto found = strategies.find(matchedBy);
   return found == strategies.end() ? 0.5 : found->second;
 }

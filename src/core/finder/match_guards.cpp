@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/finder/text_folding.h"
+#include "core/finder/track_terms.h"
 #include "core/finder/version_marks.h"
 
 namespace sondrel::finder {
@@ -14,7 +15,6 @@ namespace {
 constexpr std::int64_t kShortTrack = 125;
 constexpr std::int64_t kShortTolerancePercent = 12;
 constexpr std::int64_t kShortToleranceFloor = 5;
-constexpr std::int64_t kOfficialExtra = 90;
 // An anonymous upload this close to a credited one is taken for a copy.
 constexpr std::int64_t kCopyDistance = 3;
 
@@ -75,8 +75,7 @@ bool farFromAShortTrack(const GuardContext& context, const Upload& upload,
                         const std::vector<Upload>&, Stage) {
   std::int64_t duration = context.track().duration;
   if (duration == 0 || duration >= kShortTrack || !upload.difference) return false;
-  std::int64_t tolerance =
-      std::max(kShortToleranceFloor, duration * kShortTolerancePercent / 100);
+  std::int64_t tolerance = std::max(kShortToleranceFloor, duration * kShortTolerancePercent / 100);
   std::int64_t d = *upload.difference;
   if (std::llabs(d) <= tolerance) return false;
   // An official video may still run longer, as the ladder allows.
@@ -98,11 +97,10 @@ const std::vector<Guard> GUARDS = {
 };
 
 TrackView trackView(const catalogue::Track& track) {
-  TrackView view{.title = foldText(track.title)};
-  for (const auto& artist : track.artists) {
-    if (!artist.name.empty()) view.artists.push_back(foldText(artist.name));
-  }
-  if (track.durationMs && *track.durationMs > 0) view.duration = (*track.durationMs + 500) / 1000;
+  TrackTerms terms = termsOf(track);
+  TrackView view{.title = foldText(terms.title),
+                 .artists = foldTexts(terms.artists),
+                 .duration = terms.duration};
   if (track.album) view.album = foldText(*track.album);
   return view;
 }

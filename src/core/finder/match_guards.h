@@ -22,11 +22,11 @@
 
 namespace sondrel::finder {
 
-// What the guards take from a track, folded.
+// What the guards take from a track (track_terms.h), folded, with its album.
 struct TrackView {
   std::string title;
-  std::vector<std::string> artists;  // non-empty names, in order
-  std::int64_t duration = 0;         // whole seconds, 0 when unknown
+  std::vector<std::string> artists;
+  std::int64_t duration = 0;
   std::optional<std::string> album;
 };
 TrackView trackView(const catalogue::Track& track);
@@ -45,7 +45,7 @@ struct Upload {
   TagSet marks;       // version marks beyond the song's name
   TagSet albumMarks;  // version marks of its album
   Credit credit = Credit::none;
-  bool mentioned = false;  // names an artist in its title or uploaders
+  bool mentioned = false;                  // names an artist in its title or uploaders
   std::optional<std::int64_t> difference;  // seconds longer than the track
 };
 

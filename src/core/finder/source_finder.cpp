@@ -35,9 +35,9 @@ class Run {
       : terms_(termsOf(track)),
         view_(trackView(track)),
         guarded_(guards == Guards::on),
+        judged_(terms_),
         cancel_(std::move(cancel)),
         services_(std::move(services)) {
-    judged_ = terms_;
     if (guarded_) {
       judged_.title = view_.title;
       judged_.artists = view_.artists;
@@ -47,8 +47,8 @@ class Run {
   Task<SourceMatch> find() {
     const auto& [title, artists, duration, ids] = judged_;
 
-    if (auto results = co_await searched(services_.youTubeMusic,
-                                         searchText(terms_.artists, terms_.title))) {
+    if (auto results =
+            co_await searched(services_.youTubeMusic, searchText(terms_.artists, terms_.title))) {
       pool_.insert(pool_.end(), results->begin(), results->end());
       Candidates seen = prepared(*results);
       if (auto match = confirmedMatch(title, artists, duration, admit(artists, seen))) {
@@ -213,16 +213,6 @@ FinderServices FinderServices::live() {
           .youTube = [](std::string query,
                         CancelToken cancel) { return searchYouTube(std::move(query), cancel); },
           .spotify = catalogueSearch()};
-}
-
-TrackTerms termsOf(const catalogue::Track& track) {
-  TrackTerms terms{.title = track.title};
-  for (const auto& artist : track.artists) {
-    if (!artist.name.empty()) terms.artists.push_back(artist.name);
-    if (artist.id && !artist.id->empty()) terms.artistIds.insert(*artist.id);
-  }
-  if (track.durationMs && *track.durationMs > 0) terms.duration = (*track.durationMs + 500) / 1000;
-  return terms;
 }
 
 Task<SourceMatch> findSource(catalogue::Track track, CancelToken cancel, FinderServices services,

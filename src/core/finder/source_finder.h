@@ -9,6 +9,7 @@
 #include "core/catalogue/records.h"
 #include "core/finder/artist_identity.h"
 #include "core/finder/source_match.h"
+#include "core/finder/track_terms.h"
 #include "core/runtime/cancel.h"
 #include "core/runtime/task.h"
 
@@ -24,15 +25,6 @@ struct FinderServices {
 
   static FinderServices live();
 };
-
-// What the rules take from a track.
-struct TrackTerms {
-  std::string title;
-  std::vector<std::string> artists;  // non-empty names, in order
-  std::int64_t duration = 0;         // whole seconds, 0 when unknown
-  ArtistIds artistIds;               // non-empty Spotify ids
-};
-TrackTerms termsOf(const catalogue::Track& track);
 
 // The refusals added on top of the ladder (match_guards.h). Every caller
 // runs with them; turning them off is only for measuring what they change.

@@ -43,9 +43,8 @@ bool TitleFit::isOtherWord(const TitleToken& token) const {
          !ownWords_.contains(std::u16string(token.text.getBuffer(), token.text.length()));
 }
 
-bool TitleFit::standsApart(const icu::UnicodeString& lowered,
-                           const std::vector<TitleToken>& tokens, int32_t start,
-                           int32_t end) const {
+bool TitleFit::standsApart(const icu::UnicodeString& lowered, const std::vector<TitleToken>& tokens,
+                           int32_t start, int32_t end) const {
   if (start > 0 && joinsWords(lowered.char32At(lowered.moveIndex32(start, -1))) &&
       joinsWords(lowered.char32At(start))) {
     return false;
@@ -92,7 +91,8 @@ TitleFitKind TitleFit::fitOf(const icu::UnicodeString& lowered) const {
 bool TitleFit::namesAnotherSong(const icu::UnicodeString& lowered) const {
   for (const auto& token : titleTokens(withoutBrackets(base().blankFirst(lowered)))) {
     auto script = scriptOf(token.text);
-    if (script && isSpaced(*script) && scripts_.contains(*script) && isOtherWord(token)) return true;
+    if (script && isSpaced(*script) && scripts_.contains(*script) && isOtherWord(token))
+      return true;
   }
   return false;
 }

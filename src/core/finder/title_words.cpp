@@ -20,8 +20,8 @@ bool isSeparatorChar(UChar32 c) {
 
 // Words that join credits or start a credit: "feat.", "prod. by", "x".
 bool isSeparatorWord(const icu::UnicodeString& word) {
-  static const std::set<std::u16string> words = {u"feat", u"ft",  u"featuring", u"prod",
-                                                 u"with", u"by",  u"x",         u"vs"};
+  static const std::set<std::u16string> words = {u"feat", u"ft", u"featuring", u"prod",
+                                                 u"with", u"by", u"x",         u"vs"};
   return words.contains(std::u16string(word.getBuffer(), word.length()));
 }
 
@@ -55,9 +55,10 @@ std::vector<TitleToken> titleTokens(const icu::UnicodeString& lowered) {
       i = end;
       continue;
     }
-    bool spacedDash = separatesWhenSpaced(c) && (i == 0 || next >= length ||
-                                    isWhitespace(lowered.char32At(lowered.moveIndex32(i, -1))) ||
-                                    isWhitespace(lowered.char32At(next)));
+    bool spacedDash =
+        separatesWhenSpaced(c) &&
+        (i == 0 || next >= length || isWhitespace(lowered.char32At(lowered.moveIndex32(i, -1))) ||
+         isWhitespace(lowered.char32At(next)));
     if (isSeparatorChar(c) || spacedDash) {
       tokens.push_back({.kind = TitleToken::Kind::separator,
                         .start = i,
@@ -71,17 +72,17 @@ std::vector<TitleToken> titleTokens(const icu::UnicodeString& lowered) {
 
 bool isDescriptor(const icu::UnicodeString& word) {
   static const std::set<std::u16string> descriptors = {
-      u"official", u"officiel",  u"oficial",    u"offizielles", u"audio",    u"video",
-      u"videoclip", u"clip",     u"music",      u"musik",       u"musica",   u"musikvideo",
-      u"mv",        u"m",        u"v",          u"pv",          u"lyric",    u"lyrics",
-      u"letra",     u"letras",   u"paroles",    u"testo",       u"legendado", u"traducao",
-      u"sub",       u"subs",     u"subbed",     u"eng",         u"english",  u"romanized",
-      u"rom",       u"han",      u"kan",        u"color",       u"coded",    u"visualizer",
-      u"visualiser", u"hd",      u"hq",         u"4k",          u"8k",       u"1080p",
-      u"720p",      u"remaster", u"remastered", u"version",     u"ver",      u"explicit",
-      u"clean",     u"original", u"full",       u"song",        u"track",    u"single",
-      u"new",       u"premiere", u"exclusive",  u"topic",       u"animated", u"stereo",
-      u"mono",      u"the",      u"from",       u"soundtrack",  u"ost",      u"and"};
+      u"official",   u"officiel", u"oficial",    u"offizielles", u"audio",     u"video",
+      u"videoclip",  u"clip",     u"music",      u"musik",       u"musica",    u"musikvideo",
+      u"mv",         u"m",        u"v",          u"pv",          u"lyric",     u"lyrics",
+      u"letra",      u"letras",   u"paroles",    u"testo",       u"legendado", u"traducao",
+      u"sub",        u"subs",     u"subbed",     u"eng",         u"english",   u"romanized",
+      u"rom",        u"han",      u"kan",        u"color",       u"coded",     u"visualizer",
+      u"visualiser", u"hd",       u"hq",         u"4k",          u"8k",        u"1080p",
+      u"720p",       u"remaster", u"remastered", u"version",     u"ver",       u"explicit",
+      u"clean",      u"original", u"full",       u"song",        u"track",     u"single",
+      u"new",        u"premiere", u"exclusive",  u"topic",       u"animated",  u"stereo",
+      u"mono",       u"the",      u"from",       u"soundtrack",  u"ost",       u"and"};
   std::u16string text(word.getBuffer(), word.length());
   if (descriptors.contains(text)) return true;
   bool year = text.size() == 4 && (text.starts_with(u"19") || text.starts_with(u"20")) &&

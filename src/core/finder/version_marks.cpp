@@ -73,19 +73,20 @@ const std::vector<Mark> kScriptMarks = {
 
 // The variant tags that have a mark of their own.
 const std::map<std::string, std::string> kVariantMarks = {
-    {"live", "live"},           {"concert", "live"},         {"现场", "live"},
-    {"現場", "live"},           {"演唱会", "live"},          {"演唱會", "live"},
-    {"ライブ", "live"},         {"加速", "sped up"},         {"慢速", "slowed"},
-    {"抖音", "tiktok"},         {"钢琴", "piano"},           {"鋼琴", "piano"},
-    {"小提琴", "violin"},       {"吉他版", "guitar"},        {"伴奏", "instrumental"},
-    {"纯音乐", "instrumental"}, {"純音樂", "instrumental"},  {"翻唱", "cover"},
-    {"カバー", "cover"},        {"歌ってみた", "cover"},     {"男声", "male version"},
-    {"男聲", "male version"},   {"女声", "female version"},  {"女聲", "female version"},
+    {"live", "live"},           {"concert", "live"},        {"现场", "live"},
+    {"現場", "live"},           {"演唱会", "live"},         {"演唱會", "live"},
+    {"ライブ", "live"},         {"加速", "sped up"},        {"慢速", "slowed"},
+    {"抖音", "tiktok"},         {"钢琴", "piano"},          {"鋼琴", "piano"},
+    {"小提琴", "violin"},       {"吉他版", "guitar"},       {"伴奏", "instrumental"},
+    {"纯音乐", "instrumental"}, {"純音樂", "instrumental"}, {"翻唱", "cover"},
+    {"カバー", "cover"},        {"歌ってみた", "cover"},    {"男声", "male version"},
+    {"男聲", "male version"},   {"女声", "female version"}, {"女聲", "female version"},
 };
 
 // "0.8x", "1.25x", "x1.5": a playback speed written as a factor.
 constexpr const char16_t* kSpeedFactor =
-    u"(?<![a-z0-9.])[012]\\.[0-9]{1,2}\\s?x(?![a-z0-9])|(?<![a-z0-9])x\\s?[012]\\.[0-9]{1,2}(?![0-9])";
+    u"(?<![a-z0-9.])[012]\\.[0-9]{1,2}\\s?x(?![a-z0-9])|(?<![a-z0-9])x\\s?[012]\\.[0-9]{1,2}(?![0-"
+    u"9])";
 
 struct WordTable {
   Pattern pattern;

@@ -96,8 +96,8 @@ TEST(Guards, LiveOnlyForALiveTrack) {
        video("Mara Vell - Night Drive (Live at Harbour Hall)", "Mara Vell", 250), "live or studio"},
       {"a live take in Spanish", kNightDrive, song("Night Drive (En Vivo)", {"Mara Vell"}, 245),
        "live or studio"},
-      {"an unplugged session", kNightDrive, video("Mara Vell - Night Drive (MTV Unplugged)", "x", 241),
-       "live or studio"},
+      {"an unplugged session", kNightDrive,
+       video("Mara Vell - Night Drive (MTV Unplugged)", "x", 241), "live or studio"},
       {"a live take of a title that holds 'Live'", track("Live Tonight", {"Nova Reyes"}, 185),
        song("Live Tonight (Live at Red Rocks)", {"Nova Reyes"}, 195), "live or studio"},
       {"the studio song of a title that holds 'Live'", track("Live Tonight", {"Nova Reyes"}, 185),
@@ -138,8 +138,8 @@ TEST(Guards, AnotherArtistsUpload) {
        song("Satellite", {"Nova Reyes"}, 191), "another artist"},
       {"the artist's name as a word of a band's", track("Home", {"Echo"}, 210),
        song("Home", {"Echo Park Trio"}, 208), "another artist"},
-      {"'Artist - Title'", goldRush, video("Ezra Vale - Gold Rush (Official Audio)", "Ezra Vale", 211),
-       "another artist"},
+      {"'Artist - Title'", goldRush,
+       video("Ezra Vale - Gold Rush (Official Audio)", "Ezra Vale", 211), "another artist"},
       {"a topic channel", goldRush, video("Gold Rush", "Ezra Vale - Topic", 211), "another artist"},
       {"a VEVO channel", goldRush, video("Gold Rush (Official Video)", "EzraValeVEVO", 215),
        "another artist"},
@@ -170,10 +170,17 @@ TEST(Guards, AnAnonymousCopyOfAnotherArtistsSong) {
   const catalogue::Track runaway = track("Runaway Train Home", {"Oskar Lind"}, 185);
   const SourceCandidate lyrics = video("Runaway Train Home (Lyrics)", "Lyric Planet", 184);
   expectJudged({
-      {"beside the other artist's upload of the same length", runaway, lyrics,
-       "copy of another artist's song", Stage::byTitle,
+      {"beside the other artist's upload of the same length",
+       runaway,
+       lyrics,
+       "copy of another artist's song",
+       Stage::byTitle,
        {video("Delia Marsh - Runaway Train Home", "Delia Marsh", 185)}},
-      {"beside the other artist's upload of another length", runaway, lyrics, "", Stage::byTitle,
+      {"beside the other artist's upload of another length",
+       runaway,
+       lyrics,
+       "",
+       Stage::byTitle,
        {video("Delia Marsh - Runaway Train Home", "Delia Marsh", 199)}},
       {"alone", runaway, lyrics, ""},
   });
@@ -229,17 +236,16 @@ TEST(Guards, ShortTracksGetATighterLength) {
        video("Mara Vell - Interlude (Official Video)", "Mara Vell", 148), ""},
       {"a video that is not official", interlude,
        video("Mara Vell - Interlude (Video)", "Mara Vell", 120), "too far from a short track"},
-      {"longer tracks keep the ladder's tolerance", kNightDrive, song("Night Drive", {"Mara Vell"}, 254),
-       ""},
+      {"longer tracks keep the ladder's tolerance", kNightDrive,
+       song("Night Drive", {"Mara Vell"}, 254), ""},
   });
 }
 
 TEST(Guards, AdmittedKeepsTheOrderOfWhatNoGuardRefuses) {
   GuardContext context(trackView(kNightDrive), {"Mara Vell"});
-  Candidates list = {video("Mara Vell - Night Drive (Live)", "a", 245),
-                     video("Mara Vell - Night Drive", "b", 240),
-                     video("Mara Vell - Night Drive (8D)", "c", 240),
-                     video("Night Drive (Lyrics)", "d", 239)};
+  Candidates list = {
+      video("Mara Vell - Night Drive (Live)", "a", 245), video("Mara Vell - Night Drive", "b", 240),
+      video("Mara Vell - Night Drive (8D)", "c", 240), video("Night Drive (Lyrics)", "d", 239)};
   Candidates kept = admitted(context, list, Stage::byTitle);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].artists, Names{"b"});

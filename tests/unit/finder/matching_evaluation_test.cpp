@@ -11,6 +11,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/finder/match_guards.h"
+#include "core/finder/search_answers.h"
 #include "core/finder/source_finder.h"
 #include "core/runtime/app_loop.h"
 #include "tests/support/fixture_server.h"
@@ -74,14 +76,39 @@ std::string videoId(const std::string& url) {
 struct Verdict {
   std::string picked;  // video id, or empty
   std::string by;      // strategy, or failure class
+  double confidence = 0;
   bool right = false;
 };
 
 Verdict judge(const LabelledTrack& labelled, const SourceMatch& match) {
   Verdict verdict{.by = match.ok ? match.matchedBy : match.failureClass};
-  if (match.ok) verdict.picked = videoId(match.url);
+  if (match.ok) {
+    verdict.picked = videoId(match.url);
+    verdict.confidence = match.confidence.value_or(0);
+  }
   verdict.right = match.ok ? labelled.expected.contains(verdict.picked) : labelled.expected.empty();
   return verdict;
+}
+
+// What the guards say of the recording's uploads, for a track they missed.
+std::string guardsOnTheRecording(const LabelledTrack& labelled) {
+  GuardContext context(trackView(labelled.track), trackView(labelled.track).artists);
+  std::string notes;
+  for (const Candidates& answer :
+       {youTubeMusicCandidates(labelled.musicAnswer), youTubeCandidates(labelled.videoAnswer),
+        youTubeCandidates(labelled.titleOnlyAnswer)}) {
+    Candidates folded;
+    for (const auto& candidate : answer) folded.push_back(foldedCandidate(candidate));
+    for (const auto& candidate : folded) {
+      std::string id = videoId(candidate.url);
+      if (!labelled.expected.contains(id) || notes.find(id) != std::string::npos) continue;
+      const Guard* guard = refusal(context, candidate, folded, Stage::byTitle);
+      notes += "; " + id +
+               (guard ? " refused as \"" + std::string(guard->name) + "\""
+                      : " admitted by the guards, taken by no strategy");
+    }
+  }
+  return notes;
 }
 
 struct Tally {
@@ -105,6 +132,12 @@ struct Tally {
   }
 };
 
+struct TrackRun {
+  const LabelledTrack* labelled;
+  Verdict alone;
+  Verdict guarded;
+};
+
 std::string expectation(const LabelledTrack& labelled) {
   if (labelled.expected.empty()) return "none";
   std::string text;
@@ -114,25 +147,41 @@ std::string expectation(const LabelledTrack& labelled) {
   return text;
 }
 
-std::string reason(const LabelledTrack& labelled, const Verdict& verdict) {
+std::string reason(const LabelledTrack& labelled, const Verdict& verdict, bool withGuards) {
   if (verdict.picked.empty()) {
-    return "missed: " + verdict.by + "; the recording is " + expectation(labelled);
+    return "missed: " + verdict.by + "; the recording is " + expectation(labelled) +
+           (withGuards ? guardsOnTheRecording(labelled) : "");
   }
+  char confidence[32];
+  std::snprintf(confidence, sizeof confidence, " (confidence %.2f)", verdict.confidence);
   return "wrong: " + verdict.by + " picked " + verdict.picked + " \"" +
-         labelled.titles.at(verdict.picked) + "\"; the recording is " + expectation(labelled);
+         labelled.titles.at(verdict.picked) + "\"" + confidence + "; the recording is " +
+         expectation(labelled);
 }
 
-struct TrackRun {
-  const LabelledTrack* labelled;
-  Verdict alone;
-  Verdict guarded;
-};
+// The mean confidence of right and of wrong picks.
+std::string confidenceFigures(const std::vector<TrackRun>& runs, bool withGuards) {
+  double sum[2] = {0, 0};
+  int count[2] = {0, 0};
+  for (const auto& run : runs) {
+    const Verdict& verdict = withGuards ? run.guarded : run.alone;
+    if (verdict.picked.empty()) continue;
+    sum[verdict.right] += verdict.confidence;
+    ++count[verdict.right];
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "mean confidence of right picks %.2f, of wrong picks %.2f",
+                count[1] ? sum[1] / count[1] : 0.0, count[0] ? sum[0] / count[0] : 0.0);
+  return text;
+}
 
 void report(std::ostream& out, const std::vector<TrackRun>& runs, const Tally& alone,
             const Tally& guarded) {
   out << "\nMatching evaluation over " << runs.size() << " labelled tracks\n";
   out << "  ladder alone:       " << alone.figures() << "\n";
-  out << "  ladder with guards: " << guarded.figures() << "\n\n";
+  out << "  ladder with guards: " << guarded.figures() << "\n";
+  out << "  ladder alone:       " << confidenceFigures(runs, false) << "\n";
+  out << "  ladder with guards: " << confidenceFigures(runs, true) << "\n\n";
   std::vector<std::string> families;
   for (const auto& run : runs) {
     if (std::find(families.begin(), families.end(), run.labelled->family) == families.end()) {
@@ -160,7 +209,7 @@ void report(std::ostream& out, const std::vector<TrackRun>& runs, const Tally& a
       if (verdict.right) continue;
       const LabelledTrack& labelled = *run.labelled;
       out << "    [" << labelled.key << "] " << labelled.track.title << " (" << labelled.family
-          << ": " << labelled.note << ")\n      " << reason(labelled, verdict) << "\n";
+          << ": " << labelled.note << ")\n      " << reason(labelled, verdict, withGuards) << "\n";
     }
   }
   out << std::endl;

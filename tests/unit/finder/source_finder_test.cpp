@@ -289,6 +289,32 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
   }
 }
 
+TEST(FindSource, GuardsJudgeFoldedTextsButAnswerTheCandidateAsFound) {
+  AppLoop loop;
+  FakeServices fake;
+  const std::string query = "Zoë Marchetti - Rivière";
+  fake.video[query] = answer(
+      "youtube", {upload("other", "Rivière", 186, {"Les Échos - Topic"}),
+                  upload("own", "Zoe Marchetti \u2013 Riviere (Official Audio)", 185, {"Zoe M"})});
+  SourceMatch match =
+      loop.run(findSource(trackOf({"Rivière", {{"Zoë Marchetti", ""}}, 185}), {}, fake.services()));
+  ASSERT_TRUE(match.ok);
+  EXPECT_EQ(match.matchedBy, "youtube");
+  EXPECT_EQ(match.candidate, fake.video[query][1]);
+  ASSERT_TRUE(match.confidence);
+  EXPECT_GT(*match.confidence, 0.9);
+  EXPECT_LE(*match.confidence, 1.0);
+  EXPECT_EQ(Json(match)["confidence"], *match.confidence);
+
+  // The ladder alone takes the other artist's song, the only one that holds
+  // the title as written, and is less sure of it.
+  SourceMatch alone = loop.run(findSource(trackOf({"Rivière", {{"Zoë Marchetti", ""}}, 185}), {},
+                                          fake.services(), Guards::off));
+  ASSERT_TRUE(alone.ok);
+  EXPECT_EQ(alone.url, "https://www.youtube.com/watch?v=other");
+  EXPECT_LT(*alone.confidence, *match.confidence - 0.25);
+}
+
 TEST(FindSource, SearchesInLadderOrderAndStopsAtTheFirstChoice) {
   AppLoop loop;
   FakeServices fake;
