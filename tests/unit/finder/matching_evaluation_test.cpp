@@ -1,15 +1,15 @@
 // The finder over the labelled set, served by fixture servers in the sites'
 // own answer shapes: precision and recall of the ladder alone and with its
 // guards, side by side, with every wrong or missed track and why. Run
-// `build/tests/test_finder --gtest_filter='MatchingEvaluation.*'` to read
-// the report.
+// `SONDREL_SOURCE_DIR=$PWD build/tests/test_finder
+// --gtest_filter='MatchingEvaluation.*'` to read the report.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 
 #include "core/finder/match_guards.h"
 #include "core/finder/search_answers.h"
@@ -29,17 +29,9 @@ using testing::LabelledTrack;
 class StandInSites {
  public:
   StandInSites() {
-    server_.handle("POST", "/youtubei/v1/search",
-                   [this](const sondrel::testing::FixtureRequest& r) {
-                     std::lock_guard lock(mutex_);
-                     std::string query = Json::parse(r.body).value("query", "");
-                     if (r.header("origin") == "https://music.youtube.com") {
-                       return sondrel::testing::FixtureResponse::json(current_->musicAnswer.dump());
-                     }
-                     bool titleAlone = query == current_->track.title;
-                     return sondrel::testing::FixtureResponse::json(
-                         (titleAlone ? current_->titleOnlyAnswer : current_->videoAnswer).dump());
-                   });
+    server_.handle(
+        "POST", "/youtubei/v1/search",
+        [this](const sondrel::testing::FixtureRequest& request) { return answer(request); });
   }
 
   SourceMatch find(const LabelledTrack& labelled, Guards guards) {
@@ -62,6 +54,17 @@ class StandInSites {
   }
 
  private:
+  sondrel::testing::FixtureResponse answer(const sondrel::testing::FixtureRequest& request) {
+    std::lock_guard lock(mutex_);
+    const Json* answer = &current_->videoAnswer;
+    if (request.header("origin") == "https://music.youtube.com") {
+      answer = &current_->musicAnswer;
+    } else if (Json::parse(request.body).value("query", "") == current_->track.title) {
+      answer = &current_->titleOnlyAnswer;
+    }
+    return sondrel::testing::FixtureResponse::json(answer->dump());
+  }
+
   sondrel::testing::FixtureServer server_;
   sondrel::testing::RoutedHosts routed_{{"music.youtube.com", "www.youtube.com"}, server_};
   AppLoop loop_;
