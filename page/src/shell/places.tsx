@@ -6,6 +6,9 @@ import type { ComponentType } from "preact";
 import type { BatchTrack, Placement } from "../state/download_action";
 import type { ShownPage } from "../state/navigation";
 import type { ToastAction } from "../state/toasts";
+import { player } from "../state/the_player";
+import { NowPlaying as NowPlayingView } from "../views/nowplaying/now_playing";
+import { PlayerBar as PlayerBarView } from "../views/nowplaying/player_bar";
 import { PagePlaceholder } from "./page_placeholder";
 
 // The "page" view: what openLink returned, with the shell's actions.
@@ -32,16 +35,19 @@ export const HistoryList: ComponentType | null = null;
 export const UpdateNote: ComponentType | null = null;
 
 // Main column, under the view area.
-export const PlayerBar: ComponentType | null = null;
+export const PlayerBar: ComponentType | null = PlayerBarView;
 
 // The drawer's content; the shell draws the panel, its backdrop and slide.
 export const SettingsDrawer: ComponentType<{ onClose: () => void }> | null = null;
 
 // Overlays over the whole window.
-export const NowPlaying: ComponentType<{ onClose: () => void }> | null = null;
+export const NowPlaying: ComponentType<{ onClose: () => void }> | null = NowPlayingView;
 export const EngineSetup: ComponentType | null = null;
 
-export const playback: Playback = { hasCurrentEntry: () => false, toggle: () => {} };
+export const playback: Playback = {
+  hasCurrentEntry: () => player.current !== undefined,
+  toggle: () => player.toggle(),
+};
 
 // Arms the application's update checks at start.
 export function startUpdateChecks(): void {}
