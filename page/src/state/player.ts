@@ -2,6 +2,8 @@
 // overlap freely; each takes a generation number and only the newest may
 // change anything after a wait.
 
+import type { Timers } from "./timer";
+
 export interface PlayerTrack {
   id: string;
   title?: string;
@@ -35,12 +37,6 @@ export interface AudioElementLike {
   addEventListener(type: string, listener: () => void): void;
 }
 
-export interface PlayerClock {
-  now(): number; // monotonic milliseconds
-  setTimeout(callback: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
 export interface MediaMetadataLike {
   title: string;
   artist: string;
@@ -59,7 +55,7 @@ export interface PlayerCore {
 
 export interface PlayerDeps {
   audio: AudioElementLike | null;
-  clock: PlayerClock;
+  clock: Timers; // now() must be monotonic
   core: PlayerCore;
   // The download queue's saved file for a track id.
   libraryPath(trackId: string): string | undefined;

@@ -1,6 +1,8 @@
 // A clock whose time moves only when a test says so. `advance` runs the timers
 // that fall due in order and lets the promises they settle run in between.
 
+import type { Timers } from "../state/timer";
+
 interface Timer {
   at: number;
   order: number;
@@ -12,7 +14,7 @@ export function settle(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-export class FakeClock {
+export class FakeClock implements Timers {
   private time: number;
   private timers = new Map<number, Timer>();
   private nextId = 1;
