@@ -2,6 +2,7 @@
 // while the view is open, with the line that the music has reached.
 
 import type { Player, PlayerEntry } from "./player";
+import { Versioned } from "./versioned";
 
 export interface LyricLine {
   time: number; // seconds
@@ -28,10 +29,8 @@ const leadSeconds = 0.2;
 // A turn of the mouse wheel leaves the scrolling to the user this long.
 const wheelPauseMs = 3000;
 
-export class LyricsPanel {
+export class LyricsPanel extends Versioned {
   content: LyricsContent = { kind: "finding" };
-  version = 0;
-  private readonly listeners = new Set<() => void>();
   private stopFollowing: (() => void) | null = null;
   private shownId: string | null = null;
   private requests = 0;
@@ -41,15 +40,8 @@ export class LyricsPanel {
     private readonly player: Player,
     private readonly lookup: LyricsLookup,
     private readonly clock: { now(): number },
-  ) {}
-
-  subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  }
-
-  getVersion(): number {
-    return this.version;
+  ) {
+    super();
   }
 
   // Follows the player while the now-playing view is open.
@@ -118,8 +110,7 @@ export class LyricsPanel {
 
   private show(content: LyricsContent): void {
     this.content = content;
-    this.version += 1;
-    for (const listener of [...this.listeners]) listener();
+    this.publish();
   }
 }
 

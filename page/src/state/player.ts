@@ -3,6 +3,7 @@
 // change anything after a wait.
 
 import type { Timers } from "./timer";
+import { Versioned } from "./versioned";
 
 export interface PlayerTrack {
   id: string;
@@ -115,7 +116,7 @@ export function entryOf(track: PlayerTrack, path?: string | null): PlayerEntry {
   };
 }
 
-export class Player implements PlayerFields {
+export class Player extends Versioned implements PlayerFields {
   queue: PlayerEntry[] = [];
   index = -1;
   playing = false;
@@ -129,14 +130,13 @@ export class Player implements PlayerFields {
   loads = 0;
   held = false;
   lastTick = 0;
-  version = 0;
 
   readonly audio: AudioElementLike | null;
-  private readonly listeners = new Set<() => void>();
   // Whether the element holds a source we gave it; its errors count only then.
   private hasSource = false;
 
   constructor(private readonly deps: PlayerDeps) {
+    super();
     this.audio = deps.audio;
     const audio = this.audio;
     if (!audio) return;
@@ -163,19 +163,9 @@ export class Player implements PlayerFields {
     return this.index >= 0 ? this.queue[this.index] : undefined;
   }
 
-  subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  }
-
-  getVersion(): number {
-    return this.version;
-  }
-
   set(changes: Partial<PlayerFields>): void {
     Object.assign(this, changes);
-    this.version += 1;
-    for (const listener of [...this.listeners]) listener();
+    this.publish();
   }
 
   play(entries: PlayerEntry[], startIndex: number): Promise<void> {
