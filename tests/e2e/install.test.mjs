@@ -245,17 +245,25 @@ describe("the installed desktop app", () => {
     await session.screenshot(join(buildDir, "installed-window-handed-link.png"));
   });
 
-  it("keeps a headless core off the data folder the window uses", async () => {
-    const server = await outcome(installed("lib/sondrel/sondrel-server"), [], {
-      env: { ...session.env, SONDREL_DATA_DIR: data },
+  for (const [program, args] of [
+    ["sondrel-server", []],
+    ["sondrel-cli", ["get", albumLink]],
+  ]) {
+    const name = [program, ...args.slice(0, 1)].join(" ");
+    it(`keeps ${name} off the data folder the window uses`, async () => {
+      const refused = await outcome(installed(`lib/sondrel/${program}`), args, {
+        env: { ...session.env, SONDREL_DATA_DIR: data },
+      });
+      assert.equal(refused.code, 1);
+      assert.match(
+        refused.stderr.trim(),
+        new RegExp(
+          `^(error while running Sondrel: )?Sondrel is already running with the data folder ` +
+            `${data} \\(sondrel, process ${firstPid}\\)$`,
+        ),
+      );
     });
-    assert.equal(server.code, 1);
-    assert.equal(
-      server.stderr.trim(),
-      `error while running Sondrel: Sondrel is already running with the data folder ${data} ` +
-        `(sondrel, process ${firstPid})`,
-    );
-  });
+  }
 
   it("refuses to start a window on a data folder a headless core uses", async () => {
     process.kill(firstPid, "SIGTERM");

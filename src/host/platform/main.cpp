@@ -11,10 +11,26 @@
 #include "host/app_identity.h"
 #include "host/platform/desktop_app.h"
 
+namespace {
+constexpr const char* kUsage = R"(usage: sondrel [link or search]
+
+Opens the Sondrel window, and in it the link or search given. When Sondrel is
+already running, its window comes to the front and opens the link instead.
+
+Options:
+  --help       show this text
+  --version    show the version
+)";
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace sondrel;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::cout << kAppVersion << "\n";
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << kUsage;
     return 0;
   }
   // The window's class on X11 and its app id on Wayland: desktops match both
