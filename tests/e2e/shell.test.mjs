@@ -318,4 +318,22 @@ describe("layout", () => {
     assert.equal(await backButton(page).isDisabled(), true);
     assert.equal(await forwardButton(page).isDisabled(), true);
   });
+
+  it("hides the sidebar on Ctrl+B and keeps it hidden after a restart of the page", async (t) => {
+    const { page } = await openWindow(t);
+    if (!(await commandExists(page, "save_settings"))) return t.skip("save_settings is not in this build yet");
+    const sidebar = page.locator(".sidebar");
+    await page.keyboard.press("Control+b");
+    await page.locator(".sidebar.collapsed").waitFor();
+    // Hidden, it takes no focus, and the top bar offers the settings instead.
+    assert.equal(await sidebar.evaluate((element) => element.inert), true);
+    await page.getByRole("button", { name: "Settings", exact: true }).waitFor();
+    await page.reload();
+    await page.locator(".sidebar.collapsed").waitFor();
+    await page.keyboard.press("Control+Shift+B");
+    await page.waitForTimeout(300);
+    assert.equal(await page.locator(".sidebar.collapsed").count(), 1);
+    await page.keyboard.press("Control+b");
+    await page.locator(".sidebar:not(.collapsed)").waitFor();
+  });
 });
