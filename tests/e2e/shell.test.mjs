@@ -204,7 +204,7 @@ describe("keyboard", () => {
     const { page } = await openWindow(t);
     await openAndWait(page, link("album", ids.album), "Night Songs");
     const play = page.getByRole("button", { name: "Play", exact: true }).first();
-    if ((await play.count()) === 0) return t.skip("the player is not in this build yet");
+    if ((await play.count()) === 0) return t.skip("the page view has no play button yet");
     await play.click();
     const pause = page.getByRole("button", { name: "Pause", exact: true }).first();
     await pause.waitFor({ timeout: 15000 });
