@@ -69,4 +69,16 @@ describe("ClipboardPickup", () => {
     await pickup.windowFocused();
     expect(box.text).toBe("kept");
   });
+
+  it("lets only the latest focus put its clipboard text in the box", async () => {
+    const reads: Array<(text: string) => void> = [];
+    const { box, pickup } = setUp(() => new Promise((resolve) => reads.push(resolve)));
+    const first = pickup.windowFocused();
+    const second = pickup.windowFocused();
+    reads[1](`spotify:track:${other}`);
+    await second;
+    reads[0](link);
+    await first;
+    expect(box.text).toBe(`spotify:track:${other}`);
+  });
 });
