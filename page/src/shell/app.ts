@@ -86,5 +86,8 @@ export function closeMenu(): void {
   menu.close();
 }
 
+// A forced engine install or update; its failure shows through the engine state.
+export const updateEngine = () => void core.ensureEngine(true).catch(() => {});
+
 export const saveSettings = (changes: Partial<core.ShellSettings>) => settings.save(changes);
 export const insideHost = core.insideHost;

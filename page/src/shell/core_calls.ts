@@ -4,19 +4,19 @@ import { invoke, onEvent } from "../bridge/client";
 import type { BatchRequest, EnqueueAnswer } from "../state/download_action";
 import type { ShownPage } from "../state/navigation";
 import type { RevealBatch, RevealOutcome } from "../state/reveal";
+import type { EngineState } from "../state/engine_setup";
 import type { ThemeSetting } from "../state/theme";
 
 export interface ShellSettings {
   sidebar: boolean;
   theme: ThemeSetting;
+  downloadDir?: string;
+  format?: string;
+  concurrency?: number;
+  lyrics?: boolean;
 }
 
-export interface EngineState {
-  ytdlp: string | null;
-  installing: boolean;
-  progress: number;
-  error: string | null;
-}
+export type { EngineState };
 
 // The desktop window opens the page with this mark; a browser pointed at
 // the headless server has none.
@@ -49,7 +49,7 @@ export const takeOpenText = () =>
 // The core has more text to take.
 export const onOpenText = (listener: () => void) => onEvent("open-text", () => listener());
 
-export const ensureEngine = () => invoke("ensure_engine", {});
+export const ensureEngine = (force = false) => invoke("ensure_engine", { force });
 
 export const clearPlayFolder = () => invoke("clear_play_folder", {});
 
@@ -65,6 +65,13 @@ export const engineState = () => invoke<EngineState>("engine_state", {});
 
 export const onEngine = (listener: (state: EngineState) => void) =>
   onEvent("engine", (payload) => listener(payload as EngineState));
+
+export const appVersion = () => invoke<string>("app_version", {});
+
+// The system folder picker, in folder mode; null when cancelled.
+export const chooseFolder = (start?: string) => invoke<string | null>("choose_folder", { start });
+
+export const openFolder = (path: string) => invoke("open_path", { path });
 
 export const onCoreNotice = (listener: (message: string) => void) =>
   onEvent("notice", (payload) => listener(String(payload)));

@@ -9,6 +9,9 @@ import type { ToastAction } from "../state/toasts";
 import { player } from "../state/the_player";
 import { NowPlaying as NowPlayingView } from "../views/nowplaying/now_playing";
 import { PlayerBar as PlayerBarView } from "../views/nowplaying/player_bar";
+import { SettingsDrawer as SettingsPanel } from "../views/settings/settings_drawer";
+import type { UpdateSource } from "../views/settings/settings_drawer_view";
+import { EngineSetup as EngineSetupScreen } from "../views/setup/engine_setup";
 import { PagePlaceholder } from "./page_placeholder";
 
 // The "page" view: what openLink returned, with the shell's actions.
@@ -37,12 +40,17 @@ export const UpdateNote: ComponentType | null = null;
 // Main column, under the view area.
 export const PlayerBar: ComponentType | null = PlayerBarView;
 
+// The application's update state, which the drawer's footer shows.
+export const updates: UpdateSource | null = null;
+
 // The drawer's content; the shell draws the panel, its backdrop and slide.
-export const SettingsDrawer: ComponentType<{ onClose: () => void }> | null = null;
+export const SettingsDrawer: ComponentType<{ onClose: () => void }> | null = ({ onClose }) => (
+  <SettingsPanel onClose={onClose} updates={updates} />
+);
 
 // Overlays over the whole window.
 export const NowPlaying: ComponentType<{ onClose: () => void }> | null = NowPlayingView;
-export const EngineSetup: ComponentType | null = null;
+export const EngineSetup: ComponentType | null = EngineSetupScreen;
 
 export const playback: Playback = {
   hasCurrentEntry: () => player.current !== undefined,

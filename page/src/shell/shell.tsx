@@ -6,6 +6,7 @@ import { ContextMenu } from "../components/context_menu";
 import { ToastList } from "../components/toast_list";
 import { TooltipLayer } from "../components/tooltip_layer";
 import { uiText } from "../strings";
+import { setupShown } from "../state/engine_setup";
 import { engine, insideHost, menu, panels, settings, toasts, tooltips } from "./app";
 import { EngineSetup, NowPlaying, PlayerBar, SettingsDrawer } from "./places";
 import { Sidebar } from "./sidebar";
@@ -48,8 +49,7 @@ function PlayerBarPlace() {
 }
 
 function engineSetupShown(): boolean {
-  const state = engine.value;
-  return insideHost && !!state && !state.ytdlp && (state.installing || !!state.error);
+  return insideHost && setupShown(engine.value);
 }
 
 export function Shell() {

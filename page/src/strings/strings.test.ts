@@ -29,7 +29,7 @@ describe("the strings table", () => {
     "settings", "hideSidebar", "showSidebar", "saveTo", "change", "format", "formatMp3",
     "formatM4a", "formatFlac", "formatWav", "concurrency", "lyrics", "theme", "system", "light",
     "dark", "updateEngine", "preparing", "engineFailed", "setupTitle", "setupBody", "setupStarting",
-    "setupProgress", "setupFailed", "tryAgain", "updateReady", "updateDownloading", "checkUpdates",
+    "setupProgress", "setupFailed", "tryAgain", "setupRuntime", "updateReady", "updateDownloading", "checkUpdates",
     "checkingUpdates", "upToDate", "updateFailed", "restartToUpdate", "restartAfterDownloads",
     "updating",
     ];

@@ -133,6 +133,8 @@ export const texts = {
   setupProgress: "{got} MB of {total} MB",
   setupFailed: "Couldn’t download the engine: {message}",
   tryAgain: "Try again",
+  // The script runtime fetched beside the engine
+  setupRuntime: "Script runtime (QuickJS)",
 
   // Application updates
   updateReady: "Sondrel {version} is ready",

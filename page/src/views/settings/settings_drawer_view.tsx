@@ -1,0 +1,165 @@
+// The settings drawer's content: header, one row per setting and the
+// two-line footer with the app's and the engine's versions. Every control
+// writes through the settings store and then shows what the store holds.
+
+import { useEffect } from "preact/hooks";
+import { Dropdown, type DropdownOption } from "../../components/dropdown";
+import { FormatPicker } from "../../components/format_picker";
+import { IconButton } from "../../components/icon_button";
+import { ToggleSwitch } from "../../components/toggle_switch";
+import { useVersion } from "../../shell/use_version";
+import { uiText } from "../../strings";
+import { engineButton, type EngineState } from "../../state/engine_setup";
+import { folderLabel, type AppVersion, type SaveFolder } from "../../state/settings_drawer";
+import { footerUpdate, type UpdateState } from "../../state/update";
+import "./settings_drawer.css";
+
+export interface DrawerSettings {
+  downloadDir: string;
+  format: string;
+  concurrency: number;
+  lyrics: boolean;
+  theme: string;
+}
+
+interface Followed<T> {
+  value: T | null;
+  subscribe(listener: () => void): () => void;
+  getVersion(): number;
+}
+
+export interface UpdateSource {
+  state: UpdateState;
+  subscribe(listener: () => void): () => void;
+  getVersion(): number;
+  checkForUpdate(): Promise<void>;
+}
+
+export interface SettingsDrawerViewProps {
+  onClose: () => void;
+  settings: Followed<DrawerSettings>;
+  change: (patch: Partial<DrawerSettings>) => void;
+  folder: SaveFolder;
+  version: AppVersion;
+  engine: Followed<EngineState>;
+  updateEngine: () => void;
+  // Absent until the app can update itself.
+  updates: UpdateSource | null;
+}
+
+const concurrencyOptions: DropdownOption<number>[] = [1, 2, 3, 4, 5, 6, 7, 8].map((n) => ({
+  value: n,
+  label: String(n),
+}));
+
+const themeOptions = (): DropdownOption<string>[] =>
+  (["system", "light", "dark"] as const).map((value) => ({ value, label: uiText(value) }));
+
+function Row({ label, children }: { label: string; children: preact.ComponentChildren }) {
+  return (
+    <div class="settings-row">
+      <span class="settings-label">{label}</span>
+      <div class="settings-control">{children}</div>
+    </div>
+  );
+}
+
+export function SettingsDrawerView(props: SettingsDrawerViewProps) {
+  const { settings, change, folder, version } = props;
+  useVersion(settings);
+  // Asked each time the drawer opens.
+  useEffect(() => void version.refresh(), [version]);
+  const current = settings.value;
+  if (!current) return null;
+  return (
+    <div class="settings-drawer">
+      <header class="settings-header">
+        <h2>{uiText("settings")}</h2>
+        <IconButton icon="close" label={uiText("close")} onClick={props.onClose} />
+      </header>
+      <div class="settings-rows">
+        <Row label={uiText("saveTo")}>
+          <button
+            type="button"
+            class="settings-folder"
+            data-tip={current.downloadDir}
+            onClick={() => void folder.open()}
+          >
+            {folderLabel(current.downloadDir)}
+          </button>
+          <button type="button" class="settings-button" onClick={() => void folder.change()}>
+            {uiText("change")}
+          </button>
+        </Row>
+        <Row label={uiText("format")}>
+          <FormatPicker value={current.format} onChange={(format) => change({ format })} />
+        </Row>
+        <Row label={uiText("concurrency")}>
+          <Dropdown
+            label={uiText("concurrency")}
+            value={current.concurrency}
+            options={concurrencyOptions}
+            onChange={(concurrency) => change({ concurrency })}
+            align="end"
+          />
+        </Row>
+        <Row label={uiText("lyrics")}>
+          <ToggleSwitch label={uiText("lyrics")} on={current.lyrics} onChange={(lyrics) => change({ lyrics })} />
+        </Row>
+        <Row label={uiText("theme")}>
+          <Dropdown
+            label={uiText("theme")}
+            value={current.theme}
+            options={themeOptions()}
+            onChange={(theme) => change({ theme })}
+            align="end"
+          />
+        </Row>
+      </div>
+      <footer class="settings-footer mono">
+        <AppLine version={version} updates={props.updates} />
+        <EngineLine engine={props.engine} updateEngine={props.updateEngine} />
+      </footer>
+    </div>
+  );
+}
+
+function AppLine({ version, updates }: { version: AppVersion; updates: UpdateSource | null }) {
+  useVersion(version);
+  return (
+    <p>
+      {`Sondrel ${version.text} `}
+      {updates && <UpdatePart updates={updates} />}
+    </p>
+  );
+}
+
+function UpdatePart({ updates }: { updates: UpdateSource }) {
+  useVersion(updates);
+  const shown = footerUpdate(updates.state);
+  if (shown.kind === "note") return <span>{uiText(shown.key, { version: shown.version })}</span>;
+  return (
+    <button
+      type="button"
+      class="link-button"
+      disabled={!shown.enabled}
+      onClick={() => void updates.checkForUpdate()}
+    >
+      {uiText(shown.key)}
+    </button>
+  );
+}
+
+function EngineLine({ engine, updateEngine }: { engine: Followed<EngineState>; updateEngine: () => void }) {
+  useVersion(engine);
+  const button = engineButton(engine.value);
+  const version = engine.value?.version;
+  return (
+    <p>
+      {version ? `yt-dlp ${version} ` : "yt-dlp "}
+      <button type="button" class="link-button" disabled={!button.enabled} onClick={updateEngine}>
+        {button.text}
+      </button>
+    </p>
+  );
+}
