@@ -12,7 +12,7 @@ import { PlayerBar as PlayerBarView } from "../views/nowplaying/player_bar";
 import { SettingsDrawer as SettingsPanel } from "../views/settings/settings_drawer";
 import type { UpdateSource } from "../views/settings/settings_drawer_view";
 import { EngineSetup as EngineSetupScreen } from "../views/setup/engine_setup";
-import { PagePlaceholder } from "./page_placeholder";
+import { PageView as BrowseView } from "../views/browse/page_view";
 
 // The "page" view: what openLink returned, with the shell's actions.
 export interface PageViewProps {
@@ -29,7 +29,7 @@ export interface Playback {
 }
 
 // View area
-export const PageView: ComponentType<PageViewProps> = PagePlaceholder;
+export const PageView: ComponentType<PageViewProps> = BrowseView;
 export const BatchView: ComponentType<{ batchId: string }> | null = null;
 
 // Sidebar: the history list fills the middle; the update note sits above the

@@ -7,10 +7,17 @@ export interface SpotifyLink {
   id: string;
 }
 
+// Spotify's web player, whose addresses the browse views open for cards.
+export const webPlayerHost = "open.spotify.com";
+
+export function webPlayerLink(kind: "album" | "artist", id: string): string {
+  return `https://${webPlayerHost}/${kind}/${id}`;
+}
+
 const kinds = "track|album|playlist|artist|show|episode";
 const uriForm = new RegExp(`spotify:(${kinds}):([A-Za-z0-9]{22})`, "i");
 const webForm = new RegExp(
-  `open\\.spotify\\.com/(?:intl-[a-z-]+/)?(?:embed/)?(${kinds})/([A-Za-z0-9]{22})`,
+  `${webPlayerHost.replaceAll(".", "\\.")}/(?:intl-[a-z-]+/)?(?:embed/)?(${kinds})/([A-Za-z0-9]{22})`,
   "i",
 );
 

@@ -1,0 +1,189 @@
+// One row of a track table. It follows its own track in the download queue
+// and the player, so that a progress tick or a change of the playing track
+// redraws only the rows concerned.
+
+import { memo } from "preact/compat";
+import { useEffect, useState } from "preact/hooks";
+import { formatCount, formatDuration, uiText } from "../strings";
+import type { Track } from "../views/browse/records";
+import { Icon } from "./icon";
+import { IconButton } from "./icon_button";
+import { ProgressRing } from "./progress_ring";
+import { Spinner } from "./spinner";
+import { numberCell, type CurrentMode, type NumberCell, type TableColumns } from "./track_cells";
+import type { TrackStatus } from "../state/queue_index";
+
+// What rows read from the queue and the player, and what they do.
+export interface RowServices {
+  statusOf(trackId: string): TrackStatus;
+  subscribeStatus(trackId: string, listener: () => void): () => void;
+  modeFor(trackId: string): CurrentMode;
+  subscribeMode(trackId: string, listener: () => void): () => void;
+  retry(itemKey: string): void;
+  reveal(path: string): void;
+  revealLabel(): string;
+}
+
+// What the table hands every row; the same object for the table's lifetime.
+export interface RowActions {
+  click(index: number, shift: boolean): void;
+  play(index: number): void;
+  download(track: Track): void;
+}
+
+interface TrackRowProps {
+  track: Track;
+  index: number;
+  selected: boolean;
+  inLibrary: boolean;
+  albumName: string;
+  columns: TableColumns;
+  actions: RowActions;
+  services: RowServices;
+}
+
+function useFollowed<T>(read: () => T, subscribe: (listener: () => void) => () => void, id: string): T {
+  const [value, setValue] = useState(read);
+  useEffect(() => {
+    setValue(read);
+    return subscribe(() => setValue(read));
+  }, [id]);
+  return value;
+}
+
+// Clicks on the row's own buttons are not clicks on the row.
+const own = (event: Event) => event.stopPropagation();
+
+function NumberContent({ cell, services }: { cell: NumberCell; services: RowServices }) {
+  switch (cell.kind) {
+    case "loading":
+    case "waiting":
+      return <Spinner size={16} />;
+    case "note":
+      return <Icon name="note" size={18} class={cell.moving ? "note moving" : "note"} />;
+    case "ring":
+      return <ProgressRing progress={cell.progress} />;
+    case "failed":
+      return (
+        <IconButton
+          icon="alert"
+          size={18}
+          class="row-alert"
+          label={uiText("retry")}
+          tip={cell.error || uiText("retry")}
+          onClick={(event) => {
+            own(event);
+            services.retry(cell.key);
+          }}
+          onDblClick={own}
+        />
+      );
+    case "done":
+      return <Icon name="check" size={18} class="row-check" />;
+    case "selected":
+      return (
+        <span class="row-ticked">
+          <Icon name="check" size={14} />
+        </span>
+      );
+    case "number":
+      return <span class="row-number">{cell.n}</span>;
+  }
+}
+
+function TrackRowView({ track, index, selected, inLibrary, albumName, columns, actions, services }: TrackRowProps) {
+  const status = useFollowed(
+    () => services.statusOf(track.id),
+    (listener) => services.subscribeStatus(track.id, listener),
+    track.id,
+  );
+  const current = useFollowed(
+    () => services.modeFor(track.id),
+    (listener) => services.subscribeMode(track.id, listener),
+    track.id,
+  );
+  const cell = numberCell({ current, item: status.item, inLibrary, selected, index });
+  const image = track.thumbnail || track.cover;
+  const saved = inLibrary && status.path;
+  return (
+    <div
+      class={`track-row${selected ? " selected" : ""}${current ? " current" : ""}`}
+      role="row"
+      aria-selected={selected}
+      onMouseDown={(event) => {
+        // Shift extends the ticks; it should not also select the page's text.
+        if (event.shiftKey) event.preventDefault();
+      }}
+      onClick={(event) => actions.click(index, event.shiftKey)}
+      onDblClick={() => actions.play(index)}
+    >
+      <div class="cell number-cell" role="cell" data-state={cell.kind}>
+        <NumberContent cell={cell} services={services} />
+      </div>
+      <div class="cell cover-cell" role="cell">
+        {image ? <img class="row-cover" src={image} alt="" loading="lazy" decoding="async" /> : <span class="row-cover blank" />}
+        {!current && (
+          <IconButton
+            icon="play"
+            size={18}
+            class="row-play"
+            label={uiText("play")}
+            onClick={(event) => {
+              own(event);
+              actions.play(index);
+            }}
+            onDblClick={own}
+          />
+        )}
+      </div>
+      <div class="cell title-cell" role="cell">
+        <span class="row-title">
+          <span class="row-title-text">{track.title}</span>
+          {track.explicit && <span class="explicit-badge">E</span>}
+        </span>
+        <span class="row-artists">{track.artists.map((artist) => artist.name).join(", ")}</span>
+      </div>
+      {columns.plays && (
+        <div class="cell plays-cell mono" role="cell">
+          {typeof track.playcount === "number" ? formatCount(track.playcount) : ""}
+        </div>
+      )}
+      <div class="cell time-cell mono" role="cell">
+        {formatDuration(track.durationMs)}
+      </div>
+      {columns.album && (
+        <div class="cell album-cell" role="cell">
+          {albumName}
+        </div>
+      )}
+      <div class="cell action-cell" role="cell">
+        {saved ? (
+          <IconButton
+            icon="folder"
+            size={18}
+            label={services.revealLabel()}
+            onClick={(event) => {
+              own(event);
+              services.reveal(saved);
+            }}
+            onDblClick={own}
+          />
+        ) : (
+          <IconButton
+            icon="download"
+            size={18}
+            class="row-download"
+            label={uiText("downloadN", { n: 1 })}
+            onClick={(event) => {
+              own(event);
+              actions.download(track);
+            }}
+            onDblClick={own}
+          />
+        )}
+      </div>
+    </div>
+  );
+}
+
+export const TrackRow = memo(TrackRowView);

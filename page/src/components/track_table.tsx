@@ -1,0 +1,117 @@
+// A list of tracks to read, tick, play and download: a header and one row per
+// track on a shared grid. The table redraws when its tracks, the ticks or
+// the library change; each row follows its own download and play state.
+
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import type { Selection } from "../state/selection";
+import { uiText } from "../strings";
+import type { Track } from "../views/browse/records";
+import { albumNameOf, gridTemplate, hasPlayCounts } from "./track_cells";
+import { TrackRow, type RowActions, type RowServices } from "./track_row";
+import "./track_table.css";
+
+export interface TableServices extends RowServices {
+  play(tracks: readonly Track[], start: number): void;
+  // The ids among these whose saved file (any format) is still there.
+  inLibrary(trackIds: string[]): Promise<string[]>;
+  subscribeLibrary(listener: () => void): () => void;
+}
+
+interface TrackTableProps {
+  tracks: readonly Track[];
+  selection: Selection;
+  onSelectionChange: (selection: Selection) => void;
+  onDownload: (track: Track) => void;
+  showAlbum?: boolean;
+  albumNames?: Readonly<Record<string, string>>;
+  services: TableServices;
+}
+
+// Which of the tracks are in the library, asked again whenever the library
+// changes; only the newest answer counts.
+function useInLibrary(tracks: readonly Track[], services: TableServices): ReadonlySet<string> {
+  const [present, setPresent] = useState<ReadonlySet<string>>(new Set());
+  useEffect(() => {
+    let asked = 0;
+    const ask = () => {
+      const mine = ++asked;
+      services
+        .inLibrary(tracks.map((track) => track.id))
+        .then((ids) => {
+          if (mine === asked) setPresent(new Set(ids));
+        })
+        .catch(() => {});
+    };
+    ask();
+    const stop = services.subscribeLibrary(ask);
+    return () => {
+      asked = -1;
+      stop();
+    };
+  }, [tracks, services]);
+  return present;
+}
+
+export function TrackTable(props: TrackTableProps) {
+  const { tracks, selection, showAlbum = false, albumNames, services } = props;
+  const plays = hasPlayCounts(tracks);
+  const columns = useMemo(() => ({ plays, album: showAlbum }), [plays, showAlbum]);
+  const present = useInLibrary(tracks, services);
+
+  // Rows keep one actions object; it reads the newest props when used.
+  const latest = useRef(props);
+  latest.current = props;
+  const actions = useMemo<RowActions>(
+    () => ({
+      click: (index, shift) => {
+        const { tracks: rows, selection: now, onSelectionChange } = latest.current;
+        onSelectionChange(now.click(rows, index, shift));
+      },
+      play: (index) => latest.current.services.play(latest.current.tracks, index),
+      download: (track) => latest.current.onDownload(track),
+    }),
+    [],
+  );
+
+  return (
+    <div class="track-table" role="table" style={{ "--track-grid": gridTemplate(columns) }}>
+      <div class="track-head" role="row">
+        <div class="cell number-cell" role="columnheader">
+          #
+        </div>
+        <div class="cell" role="columnheader" />
+        <div class="cell" role="columnheader">
+          {uiText("colTitle")}
+        </div>
+        {plays && (
+          <div class="cell plays-cell" role="columnheader">
+            {uiText("colPlaying")}
+          </div>
+        )}
+        <div class="cell time-cell" role="columnheader">
+          {uiText("colTime")}
+        </div>
+        {showAlbum && (
+          <div class="cell album-cell" role="columnheader">
+            {uiText("colAlbum")}
+          </div>
+        )}
+        <div class="cell" role="columnheader" />
+      </div>
+      {tracks.map((track, index) => (
+        <TrackRow
+          // A list may hold one track twice.
+          key={`${index}:${track.id}`}
+          track={track}
+          index={index}
+          selected={selection.has(track.id)}
+          inLibrary={present.has(track.id)}
+          albumName={showAlbum ? albumNameOf(track, albumNames) : ""}
+          columns={columns}
+          actions={actions}
+          services={services}
+        />
+      ))}
+    </div>
+  );
+}
