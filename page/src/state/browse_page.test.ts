@@ -268,6 +268,16 @@ describe("an artist", () => {
     expect(open(artist(tracks(1, 5))).state.canFold).toBe(false);
   });
 
+  it("hands the table the same shown list until the list or the fold changes", () => {
+    const { state } = open(artist());
+    const folded = state.shownTracks;
+    expect(state.shownTracks).toBe(folded);
+    state.toggleExpanded();
+    expect(state.shownTracks).toBe(state.loaded);
+    state.toggleExpanded();
+    expect(state.shownTracks).toEqual(folded);
+  });
+
   it("loads every release slice behind the view, skipping repeats, and groups them", async () => {
     const catalogue = new FakeCatalogue();
     catalogue.releaseSlices = [
