@@ -246,8 +246,9 @@ function embedHtml(document) {
 
 // Everything the core may ask while these tests run, on one loopback server.
 // `musicSearch(query)` answers the video-site search (none by default, so that
-// queued items end quickly); `delays` holds answers back by path.
-export async function startCatalogue({ musicSearch = () => null, delays = {} } = {}) {
+// queued items end quickly); `delay(path, operation)` holds an answer back
+// that many milliseconds.
+export async function startCatalogue({ musicSearch = () => null, delay = () => 0 } = {}) {
   const pages = embeds();
   const requests = [];
   let base = "";
@@ -256,8 +257,8 @@ export async function startCatalogue({ musicSearch = () => null, delays = {} } =
     let body = "";
     for await (const chunk of request) body += chunk;
     requests.push({ method: request.method, path: url.pathname, query: url.searchParams, body });
-    const delay = delays[url.pathname];
-    if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
+    const wait = delay(url.pathname, url.searchParams.get("operationName"));
+    if (wait) await new Promise((resolve) => setTimeout(resolve, wait));
     const send = (status, type, text) => {
       response.writeHead(status, { "content-type": type });
       response.end(text);

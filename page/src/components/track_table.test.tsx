@@ -104,7 +104,7 @@ beforeEach(async () => {
   options.diffed = (vnode: VNode) => {
     const type = vnode.type as { name?: string };
     if (typeof type === "function" && type.name === "TrackRowView") {
-      const id = (vnode.props as { track: Track }).track.id;
+      const id = (vnode.props as unknown as { track: Track }).track.id;
       renders.set(id, (renders.get(id) ?? 0) + 1);
     }
     previousDiffed?.(vnode);
@@ -151,9 +151,13 @@ describe("TrackTable redraws", () => {
 describe("TrackTable rows", () => {
   it("tick ranges with Shift and play on a double-click", () => {
     act(() => row(2).click());
-    act(() => row(5).dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true })));
+    act(() => {
+      row(5).dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }));
+    });
     expect([...selection.ids]).toEqual(["t2", "t3", "t4", "t5"]);
-    act(() => row(6).dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    act(() => {
+      row(6).dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+    });
     expect(calls).toEqual(["play 40 from 5"]);
   });
 
