@@ -23,7 +23,8 @@ export function appBinary() {
 export async function startDisplay() {
   const server = spawn(
     "Xvfb",
-    ["-displayfd", "3", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"],
+    // Without a pointer, an empty window counts as empty.
+    ["-displayfd", "3", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp", "-nocursor"],
     // Its complaints about displays already taken are noise.
     { stdio: ["ignore", "ignore", "ignore", "pipe"] },
   );

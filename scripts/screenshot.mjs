@@ -1,12 +1,12 @@
-// Pictures of the real window under a virtual display: the home view and an
-// opened album, each in the dark and the light theme. Checks on the way that
+// Pictures of the real window under a virtual display: the home view, an
+// album, an artist and a search, each in the dark and the light theme. Checks on the way that
 // the app stays up and that closing it leaves none of its processes behind.
 //   node scripts/screenshot.mjs [folder]
 
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { ids, link, startCatalogue } from "../tests/e2e/catalogue_fixture.mjs";
 import {
-  albumLink,
   alive,
   childrenOf,
   dataFolder,
@@ -16,16 +16,15 @@ import {
   sleep,
   startApp,
   startDisplay,
-  startSpotify,
   stopProcess,
 } from "./desktop_under_xvfb.mjs";
 
 const folder = resolve(process.argv[2] ?? join(root, "build", "screenshots"));
 mkdirSync(folder, { recursive: true });
 
-async function picture(spotify, { theme, open, out }) {
+async function picture(catalogue, { theme, open, out }) {
   const display = await startDisplay();
-  const data = dataFolder({ hosts: spotify.hosts, settings: { theme } });
+  const data = dataFolder({ hosts: catalogue.hosts, settings: { theme } });
   try {
     const { app } = startApp({ display: display.display, data: data.path, open });
     const drawn = await settled(display.display);
@@ -46,12 +45,17 @@ async function picture(spotify, { theme, open, out }) {
   console.log(out);
 }
 
-const spotify = await startSpotify();
+const views = {
+  home: undefined,
+  album: link("album", ids.longAlbum),
+  artist: link("artist", ids.artist),
+  search: "night songs",
+};
+const catalogue = await startCatalogue();
 try {
-  for (const theme of ["dark", "light"]) {
-    await picture(spotify, { theme, out: join(folder, `home-${theme}.png`) });
-    await picture(spotify, { theme, open: albumLink, out: join(folder, `album-${theme}.png`) });
-  }
+  for (const theme of ["dark", "light"])
+    for (const [name, open] of Object.entries(views))
+      await picture(catalogue, { theme, open, out: join(folder, `${name}-${theme}.png`) });
 } finally {
-  await spotify.close();
+  await catalogue.close();
 }

@@ -81,7 +81,7 @@ describe("home view", () => {
     const box = page.getByPlaceholder("Paste a Spotify or Apple Music link, or search");
     await box.fill(`https://open.spotify.com/album/${albumId}`);
     await box.press("Enter");
-    await page.locator(".page-title", { hasText: "Night Songs" }).waitFor({ timeout: 15000 });
+    await page.getByRole("heading", { name: "Night Songs", level: 1 }).waitFor({ timeout: 15000 });
   });
 
   it("says so for a web address it does not know", async (t) => {
