@@ -7,21 +7,11 @@ import type { TableServices } from "../../components/track_table";
 import { revealFile, saveSettings, settings, showInFolderLabel, toast } from "../../shell/app";
 import type { BrowseCatalogue } from "../../state/browse_page";
 import { messageOf } from "../../state/browse_page";
-import { CurrentTrack, type PlayerLike } from "../../state/current_track";
+import { CurrentTrack } from "../../state/current_track";
+import type { PlayerTrack } from "../../state/player";
 import { QueueIndex } from "../../state/queue_index";
+import { player } from "../../state/the_player";
 import type { Track } from "./records";
-
-interface BrowsePlayer extends PlayerLike {
-  playTracks(tracks: Track[], start: number): Promise<void>;
-}
-
-const player: BrowsePlayer = {
-  current: undefined,
-  loading: false,
-  playing: false,
-  subscribe: () => () => {},
-  playTracks: async () => {},
-};
 
 export const queueIndex = new QueueIndex();
 const currentTrack = new CurrentTrack(player);
@@ -35,7 +25,7 @@ export const catalogue: BrowseCatalogue = {
 };
 
 export function playTracks(tracks: readonly Track[], start: number): void {
-  void player.playTracks([...tracks], start);
+  void player.playTracks([...tracks] as PlayerTrack[], start);
 }
 
 export const tableServices: TableServices = {
