@@ -203,8 +203,9 @@ describe("keyboard", () => {
   it("plays or pauses on Space outside the text fields", async (t) => {
     const { page } = await openWindow(t);
     await openAndWait(page, link("album", ids.album), "Night Songs");
+    // The page's Play button is there; playing needs the core to find a source.
+    if (!(await commandExists(page, "play_source"))) return t.skip("play_source is not in this build yet");
     const play = page.getByRole("button", { name: "Play", exact: true }).first();
-    if ((await play.count()) === 0) return t.skip("the page view has no play button yet");
     await play.click();
     const pause = page.getByRole("button", { name: "Pause", exact: true }).first();
     await pause.waitFor({ timeout: 15000 });
