@@ -4,15 +4,13 @@
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { artistShape, ids, link, musicAnswer, podcastShape, startCatalogue } from "./catalogue_fixture.mjs";
+import { engineConf, placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp } from "./harness.mjs";
-
-const support = join(dirname(fileURLToPath(import.meta.url)), "..", "support");
 const placeholder = "Paste a Spotify or Apple Music link, or search";
 
 let browser;
@@ -23,24 +21,10 @@ after(async () => {
   await browser?.close();
 });
 
-// The engine and its script runtime as an earlier start left them, so that
-// nothing is fetched; `engine` holds the stand-in's instructions.
-function prepareEngine(data, engine) {
-  const tools = join(data, "tools");
-  mkdirSync(tools, { recursive: true });
-  copyFileSync(join(support, "fake-yt-dlp"), join(tools, "yt-dlp"));
-  copyFileSync(join(support, "fake-qjs"), join(tools, "qjs"));
-  chmodSync(join(tools, "yt-dlp"), 0o755);
-  chmodSync(join(tools, "qjs"), 0o755);
-  writeFileSync(join(tools, "yt-dlp.json"), JSON.stringify({ version: "2026.11.01", checkedAt: Date.now() }));
-  writeFileSync(join(tools, "qjs.json"), JSON.stringify({ version: "v0.17.0" }));
-  writeFileSync(join(tools, "yt-dlp.conf"), engine ?? "");
-}
-
 // A fresh core, catalogue and tab per test.
 async function openWindow(t, { engine, musicSearch, delay } = {}) {
   const catalogue = await startCatalogue({ musicSearch, delay });
-  const app = await startApp({ hosts: catalogue.hosts, prepare: (data) => prepareEngine(data, engine) });
+  const app = await startApp({ hosts: catalogue.hosts, prepare: (data) => placeEngine(data, { conf: engine }) });
   const page = await browser.context.newPage();
   // Nothing the page shows may reach past this machine.
   await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
@@ -105,11 +89,13 @@ describe("an album of 250 tracks", () => {
     await open(page, link("album", ids.longAlbum), "A Very Long Record Indeed");
     await button(page, "Load more · 100/250").click();
     await button(page, "Load more · 200/250").waitFor();
+    await rows(page).nth(199).waitFor();
     assert.equal(await rows(page).count(), 200);
 
     await primary(page, "Download all").click();
     const items = await batchItems(page, `album:${ids.longAlbum}`, 250);
     assert.equal(await button(page, "Load more · 200/250").count(), 0);
+    await rows(page).nth(249).waitFor();
     assert.equal(await rows(page).count(), 250);
     const placed = items
       .map((item) => [item.track.id, item.index, item.number])
@@ -147,8 +133,9 @@ describe("a podcast", () => {
     await open(page, link("episode", ids.episode), "Night Desk");
     await primary(page, "Download 1").waitFor();
     assert.equal(await rows(page).first().locator(".number-cell").getAttribute("data-state"), "selected");
-    assert.equal(await rows(page).count(), 50);
     await button(page, "Load more · 50/60").waitFor();
+    await rows(page).nth(49).waitFor();
+    assert.equal(await rows(page).count(), 50);
     if (await missing(t, page, "enqueue", "queue_snapshot")) return;
     await button(page, "Clear").click();
     await primary(page, "Download all").click();
@@ -257,18 +244,20 @@ describe("the track table", () => {
       }).observe(element, { attributes: true, attributeFilter: ["data-state"] });
       element.seen = seen;
     });
+    await rows(page).first().hover();
     await rows(page).first().locator(".row-download").click();
     await page.locator('.track-row .number-cell[data-state="done"]').first().waitFor({ timeout: 30000 });
     const seen = await cell.evaluate((element) => element.seen);
     assert.deepEqual(seen.filter((state) => ["waiting", "ring", "done"].includes(state)), ["waiting", "ring", "done"]);
 
-    writeFileSync(join(app.data, "tools", "yt-dlp.conf"), `source=${audio}\nfail="ERROR: [youtube] x: Video unavailable"\n`);
+    engineConf(app.data, `source=${audio}\nfail="ERROR: [youtube] x: Video unavailable"\n`);
     const second = rows(page).nth(1);
+    await second.hover();
     await second.locator(".row-download").click();
     const alert = second.locator('.number-cell[data-state="failed"] button');
     await alert.waitFor({ timeout: 30000 });
     assert.equal(await alert.getAttribute("data-tip"), "The source video is no longer available.");
-    writeFileSync(join(app.data, "tools", "yt-dlp.conf"), `source=${audio}\n`);
+    engineConf(app.data, `source=${audio}\n`);
     await alert.click();
     await second.locator('.number-cell[data-state="done"]').waitFor({ timeout: 30000 });
   });

@@ -19,6 +19,8 @@ const spotifyId = (stem, n = 0) => `${stem}${String(n).padStart(22 - stem.length
 
 export const ids = {
   longAlbum: spotifyId("LongAlbum"),
+  // The same 250 tracks, all in the first slice.
+  wholeAlbum: spotifyId("WholeAlbum"),
   shortAlbum: "2noRn2Aes5aoNVsU6iWThc",
   playlist: "37i9dQZF1DXcBWIGoYBM5M",
   artist: spotifyId("Artist"),
@@ -27,6 +29,7 @@ export const ids = {
   track: (stem, n) => spotifyId(stem, n),
 };
 export const link = (kind, id) => `https://open.spotify.com/${kind}/${id}`;
+export const spotifyImages = "https://i.scdn.co/image/";
 
 // A square picture in a colour of its own, as a data address.
 export function picture(hue) {
@@ -62,7 +65,7 @@ function albumTracks(stem, count, { artist = "Ada Lane", first = 1 } = {}) {
   }));
 }
 
-function albumEmbed(id, { title, artist, year, hue, tracks }) {
+function albumEmbed(id, { title, artist, year, hue, tracks, images = [{ url: picture(hue), maxWidth: 640, maxHeight: 640 }] }) {
   return {
     type: "album",
     name: title,
@@ -72,7 +75,7 @@ function albumEmbed(id, { title, artist, year, hue, tracks }) {
     releaseDate: { isoString: `${year}-04-12T00:00:00Z` },
     visualIdentity: {
       backgroundBase: { alpha: 255, red: 60 + (hue % 80), green: 40, blue: 90 },
-      image: [{ url: picture(hue), maxWidth: 640, maxHeight: 640 }],
+      image: images,
     },
     trackList: tracks.slice(0, 100).map(({ track }) => ({
       uri: track.uri,
@@ -100,6 +103,18 @@ function releaseTracks(release) {
   return [{ track: { ...first.track, uri: `spotify:track:${spotifyId(release.stem, 1)}` } }];
 }
 
+// What the video-site search needs to match the long album's track n.
+export function longAlbumSong(n) {
+  const { track } = albumTracks("LongTrack", n)[n - 1];
+  const seconds = Math.round(track.duration.totalMilliseconds / 1000);
+  return {
+    title: track.name,
+    artist: "Ada Lane",
+    album: "A Very Long Record Indeed",
+    length: `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`,
+  };
+}
+
 export const artistShape = {
   name: "Ada Lane",
   topTracks: 8,
@@ -107,11 +122,12 @@ export const artistShape = {
 };
 
 function albumSlice(id, offset, limit) {
-  const long = id === ids.longAlbum;
+  const long = id === ids.longAlbum || id === ids.wholeAlbum;
   const release = releases.find((each) => each.id === id);
   const all = long ? albumTracks("LongTrack", 250) : release ? releaseTracks(release) : null;
   if (!all) return null;
-  return { data: { albumUnion: { tracksV2: { totalCount: all.length, items: all.slice(offset, offset + limit) } } } };
+  const size = id === ids.wholeAlbum ? all.length : limit;
+  return { data: { albumUnion: { tracksV2: { totalCount: all.length, items: all.slice(offset, offset + size) } } } };
 }
 
 function artistOverview() {
@@ -212,6 +228,21 @@ function embeds() {
     [`/embed/playlist/${ids.playlist}`]: stored("spotify/playlist_embed.json"),
     [`/embed/album/${ids.longAlbum}`]: wrap(
       albumEmbed(ids.longAlbum, { title: "A Very Long Record Indeed", artist: "Ada Lane", year: 2021, hue: 250, tracks: albumTracks("LongTrack", 250) }),
+    ),
+    // Its cover is on Spotify's image host, as real covers are, for a caller
+    // that serves such addresses itself.
+    [`/embed/album/${ids.wholeAlbum}`]: wrap(
+      albumEmbed(ids.wholeAlbum, {
+        title: "The Whole Record",
+        artist: "Ada Lane",
+        year: 2021,
+        hue: 290,
+        tracks: albumTracks("LongTrack", 250),
+        images: [
+          { url: `${spotifyImages}ab67616d00001e02whole`, maxWidth: 300 },
+          { url: `${spotifyImages}ab67616d0000b273whole`, maxWidth: 640 },
+        ],
+      }),
     ),
     [`/embed/episode/${ids.episode}`]: wrap({
       type: "episode",

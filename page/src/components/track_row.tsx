@@ -102,6 +102,9 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
     (listener) => services.subscribeMode(track.id, listener),
     track.id,
   );
+  // The play and download buttons exist only under the pointer: hundreds of
+  // rows would otherwise each carry two of them, unseen.
+  const [hovered, setHovered] = useState(false);
   const cell = numberCell({ current, item: status.item, inLibrary, selected, index });
   const image = track.thumbnail || track.cover;
   const saved = inLibrary && status.path;
@@ -110,6 +113,8 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
       class={`track-row${selected ? " selected" : ""}${current ? " current" : ""}`}
       role="row"
       aria-selected={selected}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
       onMouseDown={(event) => {
         // Shift extends the ticks; it should not also select the page's text.
         if (event.shiftKey) event.preventDefault();
@@ -122,7 +127,7 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
       </div>
       <div class="cell cover-cell" role="cell">
         {image ? <img class="row-cover" src={image} alt="" loading="lazy" decoding="async" /> : <span class="row-cover blank" />}
-        {!current && (
+        {hovered && !current && (
           <IconButton
             icon="play"
             size={18}
@@ -169,17 +174,19 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
             onDblClick={own}
           />
         ) : (
-          <IconButton
-            icon="download"
-            size={18}
-            class="row-download"
-            label={uiText("downloadN", { n: 1 })}
-            onClick={(event) => {
-              own(event);
-              actions.download(track);
-            }}
-            onDblClick={own}
-          />
+          hovered && (
+            <IconButton
+              icon="download"
+              size={18}
+              class="row-download"
+              label={uiText("downloadN", { n: 1 })}
+              onClick={(event) => {
+                own(event);
+                actions.download(track);
+              }}
+              onDblClick={own}
+            />
+          )
         )}
       </div>
     </div>

@@ -5,7 +5,7 @@ import { CurrentTrack, type PlayerLike } from "../state/current_track";
 import { QueueIndex, type QueueItemLike } from "../state/queue_index";
 import { Selection } from "../state/selection";
 import type { Track } from "../views/browse/records";
-import { TrackTable, type TableServices } from "./track_table";
+import { firstRows, TrackTable, type TableServices } from "./track_table";
 
 class FakePlayer implements PlayerLike {
   current: { id: string } | undefined = undefined;
@@ -149,6 +149,19 @@ describe("TrackTable redraws", () => {
 });
 
 describe("TrackTable rows", () => {
+  it("draw a long list's first screens at once and the rest in later frames", async () => {
+    const long = Array.from({ length: 250 }, (_, i) => ({ ...tracks[0], id: `long${i}` }));
+    act(() =>
+      render(
+        <TrackTable tracks={long} selection={Selection.empty} onSelectionChange={() => {}} onDownload={() => {}} services={services()} />,
+        host,
+      ),
+    );
+    expect(host.querySelectorAll(".track-row").length).toBe(firstRows);
+    for (let frame = 0; frame < 10; frame++) await act(() => new Promise<void>((resolve) => setTimeout(resolve, 20)));
+    expect(host.querySelectorAll(".track-row").length).toBe(250);
+  });
+
   it("tick ranges with Shift and play on a double-click", () => {
     act(() => row(2).click());
     act(() => {
@@ -170,7 +183,11 @@ describe("TrackTable rows", () => {
     expect(selection.size).toBe(0);
   });
 
-  it("offer the saved file once the library holds it, else a download of the one track", async () => {
+  it("offer the saved file once the library holds it, else a download of the one track under the pointer", async () => {
+    expect(row(1).querySelector(".action-cell button")).toBeNull();
+    act(() => {
+      row(1).dispatchEvent(new MouseEvent("mouseenter"));
+    });
     const download = row(1).querySelector<HTMLButtonElement>(".action-cell button")!;
     expect(download.getAttribute("aria-label")).toBe("Download 1");
     act(() => download.click());

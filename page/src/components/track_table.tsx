@@ -52,11 +52,34 @@ function useInLibrary(tracks: readonly Track[], services: TableServices): Readon
   return present;
 }
 
+// Rows drawn in the first pass, then in each later frame: a long list shows
+// its first screens at once and the rest a frame later, instead of holding
+// the whole page back.
+export const firstRows = 40;
+const rowsPerFrame = 70;
+
+function useRowsDrawn(total: number): number {
+  const [drawn, setDrawn] = useState(Math.min(total, firstRows));
+  useEffect(() => {
+    if (drawn >= total) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setDrawn((now) => Math.min(total, now + rowsPerFrame)));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [drawn, total]);
+  return Math.min(drawn, total);
+}
+
 export function TrackTable(props: TrackTableProps) {
   const { tracks, selection, showAlbum = false, albumNames, services } = props;
   const plays = hasPlayCounts(tracks);
   const columns = useMemo(() => ({ plays, album: showAlbum }), [plays, showAlbum]);
   const present = useInLibrary(tracks, services);
+  const drawn = useRowsDrawn(tracks.length);
 
   // Rows keep one actions object; it reads the newest props when used.
   const latest = useRef(props);
@@ -98,7 +121,7 @@ export function TrackTable(props: TrackTableProps) {
         )}
         <div class="cell" role="columnheader" />
       </div>
-      {tracks.map((track, index) => (
+      {tracks.slice(0, drawn).map((track, index) => (
         <TrackRow
           // A list may hold one track twice.
           key={`${index}:${track.id}`}
