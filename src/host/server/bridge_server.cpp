@@ -134,10 +134,20 @@ void BridgeServer::routes() {
         [this](const httplib::Request& req, httplib::Response& res) {
           auto path = pathAfterSecret(req.path);
           if (path == "/") path = "/index.html";
-          auto file = pageFile(options_.assets, path);
-          if (!file) return sendJson(res, 404, Json{{"error", "not found"}});
+          const PageAsset* asset = findPageAsset(options_.assets, path);
+          if (!asset) return sendJson(res, 404, Json{{"error", "not found"}});
           res.set_header("Cache-Control", "no-cache");
-          res.set_content(std::move(*file), contentTypeFor(path));
+          res.set_header("Vary", "Accept-Encoding");
+          if (req.get_header_value("Accept-Encoding").find("br") == std::string::npos)
+            return res.set_content(*pageFile(options_.assets, path), contentTypeFor(path));
+          // A provider of known length is sent as it is: the server compresses
+          // only bodies and chunked answers.
+          res.set_header("Content-Encoding", "br");
+          res.set_content_provider(
+              asset->size, contentTypeFor(path),
+              [asset](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(reinterpret_cast<const char*>(asset->data) + offset, length);
+              });
         });
 }
 

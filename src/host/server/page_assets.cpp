@@ -29,10 +29,16 @@ std::string decompress(const PageAsset& asset) {
 }
 }  // namespace
 
-std::optional<std::string> pageFile(std::span<const PageAsset> table, const std::string& path) {
+const PageAsset* findPageAsset(std::span<const PageAsset> table, const std::string& path) {
   for (const auto& asset : table)
-    if (path == asset.path) return decompress(asset);
-  return std::nullopt;
+    if (path == asset.path) return &asset;
+  return nullptr;
+}
+
+std::optional<std::string> pageFile(std::span<const PageAsset> table, const std::string& path) {
+  const PageAsset* asset = findPageAsset(table, path);
+  if (!asset) return std::nullopt;
+  return decompress(*asset);
 }
 
 std::string contentTypeFor(const std::string& path) {

@@ -17,6 +17,9 @@ struct PageAsset {
 // The table generated from the built page (linked into the executables).
 std::span<const PageAsset> embeddedPageAssets();
 
+// The file as stored (Brotli-compressed); none when the path is not in the table.
+const PageAsset* findPageAsset(std::span<const PageAsset> table, const std::string& path);
+
 // The file's bytes, decompressed; none when the path is not in the table.
 std::optional<std::string> pageFile(std::span<const PageAsset> table, const std::string& path);
 

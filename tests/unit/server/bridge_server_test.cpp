@@ -23,14 +23,19 @@ struct OwnedAsset {
 OwnedAsset compressed(std::string path, const std::string& text) {
   std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 64);
   size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+  BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
                         reinterpret_cast<const uint8_t*>(text.data()), &size, out.data());
   out.resize(size);
   return {std::move(path), std::move(out)};
 }
 
 const std::string kIndex = "<!doctype html><title>Sondrel</title>";
-const std::string kScript = "console.log('page')";
+// Long enough that compressing it again would give other bytes.
+const std::string kScript = [] {
+  std::string script;
+  for (int i = 0; i < 300; ++i) script += "console.log('page line " + std::to_string(i) + "');\n";
+  return script;
+}();
 
 // The bridge over a real host, with the app loop on its own thread.
 class BridgeTest : public ::testing::Test {
@@ -132,6 +137,24 @@ TEST_F(BridgeTest, ServesThePageFilesDecompressed) {
   EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
 
   EXPECT_EQ(client().Get(prefix() + "/assets/other.js")->status, 404);
+}
+
+// The page's files are stored compressed; a browser that takes Brotli gets
+// the stored bytes as they are, not compressed again on every start.
+TEST_F(BridgeTest, SendsTheStoredCompressedBytesToBrowsersThatTakeThem) {
+  auto raw = client();
+  raw.set_decompress(false);
+  const auto& stored = owned[1].bytes;
+  auto brotli = raw.Get(prefix() + "/assets/main-1a2b.js", {{"Accept-Encoding", "gzip, br"}});
+  ASSERT_TRUE(brotli);
+  EXPECT_EQ(brotli->get_header_value("Content-Encoding"), "br");
+  EXPECT_EQ(brotli->body, std::string(stored.begin(), stored.end()));
+  EXPECT_EQ(brotli->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+
+  auto plain = raw.Get(prefix() + "/assets/main-1a2b.js", {{"Accept-Encoding", "identity"}});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(plain->body, kScript);
 }
 
 TEST_F(BridgeTest, RunsCommandsOnTheAppThreadAndAnswersFailuresAsErrors) {
