@@ -2,7 +2,8 @@ import { options, render, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { CurrentTrack, type PlayerLike } from "../state/current_track";
-import { QueueIndex, type QueueItemLike } from "../state/queue_index";
+import { FakeQueue, rowItem } from "../state/fake_queue";
+import { QueueIndex } from "../state/queue_index";
 import { Selection } from "../state/selection";
 import type { Track } from "../views/browse/records";
 import { firstRows, TrackTable, type TableServices } from "./track_table";
@@ -31,6 +32,7 @@ const tracks: Track[] = Array.from({ length: 40 }, (_, i) => ({
 }));
 
 let host: HTMLElement;
+let source: FakeQueue;
 let queue: QueueIndex;
 let player: FakePlayer;
 let calls: string[];
@@ -71,19 +73,14 @@ function draw(table: TableServices) {
   );
 }
 
-const item = (trackId: string, state: string, progress = 0, error?: string): QueueItemLike => ({
-  key: `b:${trackId}`,
-  batchId: "b",
-  track: { id: trackId },
-  state,
-  progress,
-  error,
-});
-const queueOf = (items: QueueItemLike[], library: Record<string, string> = {}) => ({
-  batches: [{ id: "b", createdAt: 1 }],
-  items,
-  library,
-});
+// Sets each track's latest item (and saved files) and tells the table.
+function queueHolds(items: Array<[string, string, number?, string?]>, library: Record<string, string> = {}) {
+  source.latest.clear();
+  for (const [trackId, state, progress, error] of items) source.latest.set(trackId, rowItem(trackId, state, progress, error));
+  source.library.clear();
+  for (const [trackId, path] of Object.entries(library)) source.library.set(trackId, path);
+  queue.changed();
+}
 
 const row = (n: number) => host.querySelectorAll<HTMLElement>(".track-row")[n - 1];
 const numberState = (n: number) => row(n).querySelector<HTMLElement>(".number-cell")!.dataset.state;
@@ -93,7 +90,8 @@ const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve
 beforeEach(async () => {
   host = document.createElement("div");
   document.body.append(host);
-  queue = new QueueIndex();
+  source = new FakeQueue();
+  queue = new QueueIndex(source);
   player = new FakePlayer();
   calls = [];
   present = [];
@@ -123,9 +121,9 @@ afterEach(() => {
 
 describe("TrackTable redraws", () => {
   it("only the row whose item reported progress", async () => {
-    act(() => queue.update(queueOf([item("t3", "downloading", 10), item("t7", "downloading", 10)])));
+    act(() => queueHolds([["t3", "downloading", 10], ["t7", "downloading", 10]]));
     renders.clear();
-    act(() => queue.update(queueOf([item("t3", "downloading", 40), item("t7", "downloading", 10)])));
+    act(() => queueHolds([["t3", "downloading", 40], ["t7", "downloading", 10]]));
     expect(rendered()).toEqual(["t3"]);
     expect(row(3).querySelector('[role="progressbar"]')?.getAttribute("aria-valuenow")).toBe("40");
   });
@@ -175,7 +173,7 @@ describe("TrackTable rows", () => {
   });
 
   it("retry a failed item from its alert button without ticking the row", () => {
-    act(() => queue.update(queueOf([item("t9", "failed", 0, "No match on YouTube Music")])));
+    act(() => queueHolds([["t9", "failed", 0, "No match on YouTube Music"]]));
     const alert = row(9).querySelector<HTMLButtonElement>(".number-cell button")!;
     expect(alert.dataset.tip).toBe("No match on YouTube Music");
     act(() => alert.click());
@@ -192,7 +190,7 @@ describe("TrackTable rows", () => {
     expect(download.getAttribute("aria-label")).toBe("Download 1");
     act(() => download.click());
     present = ["t1"];
-    act(() => queue.update(queueOf([item("t1", "done", 100)], { t1: "/Music/One.mp3" })));
+    act(() => queueHolds([["t1", "done", 100]], { t1: "/Music/One.mp3" }));
     await settle();
     const folder = row(1).querySelector<HTMLButtonElement>(".action-cell button")!;
     expect(folder.getAttribute("aria-label")).toBe("Show in Finder");

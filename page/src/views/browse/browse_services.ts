@@ -9,11 +9,18 @@ import type { BrowseCatalogue } from "../../state/browse_page";
 import { messageOf } from "../../state/browse_page";
 import { CurrentTrack } from "../../state/current_track";
 import type { PlayerTrack } from "../../state/player";
-import { QueueIndex } from "../../state/queue_index";
+import { QueueIndex, type QueueSource } from "../../state/queue_index";
 import { player } from "../../state/the_player";
 import type { Track } from "./records";
 
-export const queueIndex = new QueueIndex();
+// The page's copy of the queue, as rows read it.
+const queue: QueueSource = {
+  latestFor: () => undefined,
+  libraryPath: () => undefined,
+  librarySize: () => 0,
+};
+
+export const queueIndex = new QueueIndex(queue);
 const currentTrack = new CurrentTrack(player);
 
 export const catalogue: BrowseCatalogue = {
