@@ -31,14 +31,16 @@ export const ids = {
 export const link = (kind, id) => `https://open.spotify.com/${kind}/${id}`;
 export const spotifyImages = "https://i.scdn.co/image/";
 
-// A square picture in a colour of its own, as a data address.
-export function picture(hue) {
+// A square picture in a colour of its own, as a data address; `ring` marks
+// it as a cover.
+export function picture(hue, { ring = true } = {}) {
   const svg =
     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64">` +
     `<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1">` +
     `<stop offset="0" stop-color="hsl(${hue},70%,62%)"/><stop offset="1" stop-color="hsl(${(hue + 50) % 360},65%,32%)"/>` +
     `</linearGradient></defs><rect width="64" height="64" fill="url(#g)"/>` +
-    `<circle cx="32" cy="32" r="13" fill="none" stroke="rgba(255,255,255,0.55)" stroke-width="3"/></svg>`;
+    (ring ? `<circle cx="32" cy="32" r="13" fill="none" stroke="rgba(255,255,255,0.55)" stroke-width="3"/>` : "") +
+    `</svg>`;
   return `data:image/svg+xml,${encodeURIComponent(svg)}`;
 }
 
@@ -155,7 +157,7 @@ function artistOverview() {
     data: {
       artistUnion: {
         profile: { name: artistShape.name, verified: true },
-        headerImage: { data: { sources: [{ url: picture(200), maxWidth: 1280 }], extractedColors: { colorRaw: { hex: "#3A5A8C" } } } },
+        headerImage: { data: { sources: [{ url: picture(200, { ring: false }), maxWidth: 1280 }], extractedColors: { colorRaw: { hex: "#3A5A8C" } } } },
         visuals: { avatarImage: { sources: [{ url: picture(210), width: 640 }] } },
         stats: { monthlyListeners: 1234567 },
         discography: { topTracks: { items: top } },
