@@ -1,6 +1,7 @@
 #include "cli/cli_context.h"
 
 #include "core/runtime/endpoints.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::cli {
 
@@ -9,7 +10,9 @@ CliContext::CliContext() {
   Endpoints::global().loadFrom(dirs_.data);
 }
 
-void printJson(const Json& value) { std::cout << value.dump(2) << "\n"; }
+void printJson(const Json& value) {
+  std::cout << dumpJson(value, 2) << "\n";
+}
 
 int guarded(const std::function<int()>& body) {
   try {

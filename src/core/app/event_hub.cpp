@@ -1,5 +1,7 @@
 #include "core/app/event_hub.h"
 
+#include "core/runtime/json_text.h"
+
 namespace sondrel::app {
 
 std::uint64_t EventHub::publish(const std::string& name, const Json& payload) {
@@ -7,7 +9,7 @@ std::uint64_t EventHub::publish(const std::string& name, const Json& payload) {
   {
     std::lock_guard lock(mutex_);
     id = ++lastId_;
-    events_.push_back(Event{id, name, payload.dump()});
+    events_.push_back(Event{id, name, dumpJson(payload)});
     while (events_.size() > backlog_) events_.pop_front();
   }
   changed_.notify_all();

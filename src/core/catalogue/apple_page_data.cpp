@@ -5,9 +5,12 @@
 #include <regex>
 
 #include "core/catalogue/json_path.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::catalogue::apple {
 namespace {
+
+constexpr std::size_t kLongestDuration = 64;
 
 char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -109,7 +112,7 @@ bool hasAttribute(std::string_view attributes, std::string_view name, std::strin
 }
 
 Json parsed(std::string_view text) {
-  return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  return parseJson(text);
 }
 
 void addSchemaObject(const Json& object, std::vector<Json>& objects) {
@@ -221,6 +224,8 @@ std::optional<std::string> artworkColor(const Json& artwork) {
 }
 
 std::optional<std::int64_t> isoDurationMs(std::string_view text) {
+  // Matched by a regular expression, which recurses per character: only short texts.
+  if (text.size() > kLongestDuration) return std::nullopt;
   static const std::regex pattern(
       R"(PT(?:(\d+(?:\.\d+)?)H)?(?:(\d+(?:\.\d+)?)M)?(?:(\d+(?:\.\d+)?)S)?)");
   std::match_results<std::string_view::const_iterator> match;
@@ -236,19 +241,39 @@ std::optional<std::int64_t> isoDurationMs(std::string_view text) {
   return ms;
 }
 
+// "(start or white space)12 songs" and the like, read by hand in one pass: a
+// regular expression recurses per character of a long run of digits or spaces.
 std::optional<std::int64_t> statedCountIn(std::string_view description) {
-  static const std::regex pattern(R"((?:^|\s)(\d[\d,]*)\s+(?:songs?|tracks?)\b)",
-                                  std::regex::icase);
-  std::match_results<std::string_view::const_iterator> match;
-  if (!std::regex_search(description.begin(), description.end(), match, pattern)) {
-    return std::nullopt;
+  auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto isWordChar = [&](char c) {
+    return isDigit(c) || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  auto wordAt = [&](std::size_t at, std::string_view word) {
+    std::size_t end = at + word.size();
+    return startsWithIgnoringCase(description, at, word) &&
+           (end == description.size() || !isWordChar(description[end]));
+  };
+  const std::size_t n = description.size();
+  for (std::size_t start = 0; start < n; ++start) {
+    if (!isDigit(description[start]) || (start > 0 && !isSpace(description[start - 1]))) continue;
+    std::size_t numberEnd = start;
+    while (numberEnd < n && (isDigit(description[numberEnd]) || description[numberEnd] == ','))
+      ++numberEnd;
+    std::size_t word = numberEnd;
+    while (word < n && isSpace(description[word])) ++word;
+    if (word == numberEnd) continue;
+    bool named = false;
+    for (std::string_view noun : {"songs", "song", "tracks", "track"}) named |= wordAt(word, noun);
+    if (!named) continue;
+    std::string digits;
+    for (char c : description.substr(start, numberEnd - start)) {
+      if (c != ',') digits += c;
+    }
+    if (digits.size() > 15) return std::nullopt;
+    return std::stoll(digits);
   }
-  std::string digits;
-  for (char c : match[1].str()) {
-    if (c != ',') digits += c;
-  }
-  if (digits.size() > 15) return std::nullopt;
-  return std::stoll(digits);
+  return std::nullopt;
 }
 
 }  // namespace sondrel::catalogue::apple

@@ -7,6 +7,7 @@
 #include "core/catalogue/service_hosts.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::catalogue {
 
@@ -107,8 +108,8 @@ Task<Json> runQuery(std::string operation, Json variables, std::string dataKey, 
   Json extensions = {{"persistedQuery", {{"version", 1}, {"sha256Hash", queryHash(operation)}}}};
   std::string url = std::string("https://") + hosts::kSpotifyPartnerApi +
                     "/pathfinder/v1/query?operationName=" + formEncode(operation) +
-                    "&variables=" + formEncode(variables.dump()) +
-                    "&extensions=" + formEncode(extensions.dump());
+                    "&variables=" + formEncode(dumpJson(variables)) +
+                    "&extensions=" + formEncode(dumpJson(extensions));
 
   auto send = [url, signal](std::string token) -> Task<http::Response> {
     http::RequestOptions options;
@@ -127,7 +128,7 @@ Task<Json> runQuery(std::string operation, Json variables, std::string dataKey, 
                        "unavailable");
   }
 
-  Json answer = Json::parse(response.body, nullptr, false);
+  Json answer = parseJson(response.body);
   if (isPersistedQueryNotFound(answer)) {
     if (!repeat && co_await refreshQueryHash(operation, signal)) {
       co_return co_await runQuery(operation, std::move(variables), dataKey, true, signal);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <regex>
+#include <string_view>
 
 #include "core/catalogue/json_path.h"
 #include "core/catalogue/link_text.h"
@@ -68,12 +68,24 @@ void setAlbumCover(Track& track, const Json& albumOfTrack) {
 
 }  // namespace
 
+// "spotify:" + a lower-case kind + ":" + letters and digits, read by hand: a
+// regular expression recurses per character of a long answer.
 std::optional<std::string> idFromUri(const Json& uri) {
-  static const std::regex shape("spotify:[a-z]+:([A-Za-z0-9]+)");
   auto text = textOf(uri);
-  std::smatch match;
-  if (!text || !std::regex_match(*text, match, shape)) return std::nullopt;
-  return match[1].str();
+  constexpr std::string_view prefix = "spotify:";
+  if (!text || !text->starts_with(prefix)) return std::nullopt;
+  auto kindEnd = text->find(':', prefix.size());
+  if (kindEnd == std::string::npos || kindEnd == prefix.size()) return std::nullopt;
+  auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto isAlnum = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  std::string_view kind(text->data() + prefix.size(), kindEnd - prefix.size());
+  std::string id = text->substr(kindEnd + 1);
+  if (id.empty() || !std::all_of(kind.begin(), kind.end(), isLower) ||
+      !std::all_of(id.begin(), id.end(), isAlnum))
+    return std::nullopt;
+  return id;
 }
 
 int imageWidth(const Json& image) {

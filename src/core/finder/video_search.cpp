@@ -3,6 +3,7 @@
 #include "core/catalogue/service_hosts.h"
 #include "core/finder/search_answers.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::finder {
 
@@ -31,7 +32,7 @@ Task<Json> search(SearchClient client, std::string query, CancelToken cancel) {
   body["params"] = client.params;
   http::RequestOptions options;
   options.method = "POST";
-  options.body = body.dump();
+  options.body = dumpJson(body);
   options.signal = cancel;
   options.headers = {
       {"Content-Type", "application/json"}, {"Origin", origin}, {"Referer", origin + "/"}};

@@ -6,6 +6,7 @@
 #include "core/pipeline/staged_install.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -169,7 +170,7 @@ Task<std::optional<EngineManager::Record>> EngineManager::readRecord(const std::
   if (!text) co_return std::nullopt;
   // A damaged record counts as none: the engine is then installed afresh
   // instead of every download failing until someone deletes the file.
-  auto json = Json::parse(*text, nullptr, false);
+  auto json = parseJson(*text);
   if (json.is_discarded() || !json.is_object()) co_return std::nullopt;
   auto version = json.find("version");
   auto checkedAt = json.find("checkedAt");
@@ -182,7 +183,7 @@ Task<std::optional<EngineManager::Record>> EngineManager::readRecord(const std::
 
 Task<void> EngineManager::writeRecord(const std::string& path, const std::string& version) {
   Json record{{"version", version}, {"checkedAt", nowMs()}};
-  co_await client_.host().writeText(path, record.dump());
+  co_await client_.host().writeText(path, dumpJson(record));
 }
 
 Task<std::optional<std::string>> EngineManager::latestTag() {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <string_view>
 
 #include "core/catalogue/json_path.h"
 #include "core/catalogue/query_string.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_text.h"
 #include "core/runtime/serial.h"
 
 #ifndef SONDREL_MAKER_ADDRESS
@@ -46,7 +47,7 @@ Task<std::optional<Json>> askService(std::string url, CancelToken signal) {
   auto job = [&]() -> Task<http::Response> { co_return co_await http::request(url, options); };
   http::Response response = co_await lyricsChain().run(job);
   if (response.status < 200 || response.status > 299) co_return std::nullopt;
-  Json body = Json::parse(response.body, nullptr, false);
+  Json body = parseJson(response.body);
   if (body.is_discarded()) co_return std::nullopt;
   co_return body;
 }
@@ -123,25 +124,79 @@ std::string lrcText(const catalogue::Track& track, const std::string& synced) {
   return text + "\n" + body + "\n";
 }
 
+namespace {
+
+// Lines are read by hand in one pass: a regular expression recurses once per
+// character and a long line from a file or the service would exhaust the stack.
+std::size_t digitsAt(std::string_view line, std::size_t at, std::size_t most) {
+  std::size_t count = 0;
+  while (at + count < line.size() && count <= most && line[at + count] >= '0' &&
+         line[at + count] <= '9')
+    ++count;
+  return count;
+}
+
+// "[m:s]", "[m:s.f]" or "[m:s:f]" at `at` (1–3 digits of minutes, 1–2 of
+// seconds, 1–3 of fraction): the time and the position after it.
+std::optional<std::pair<double, std::size_t>> stampAt(std::string_view line, std::size_t at) {
+  std::size_t p = at + 1;
+  std::size_t minutes = digitsAt(line, p, 3);
+  if (minutes == 0 || minutes > 3 || p + minutes >= line.size() || line[p + minutes] != ':')
+    return std::nullopt;
+  std::size_t s = p + minutes + 1;
+  std::size_t seconds = digitsAt(line, s, 2);
+  if (seconds == 0 || seconds > 2) return std::nullopt;
+  std::size_t end = s + seconds;
+  std::string_view fraction = "0";
+  if (end < line.size() && (line[end] == '.' || line[end] == ':')) {
+    std::size_t digits = digitsAt(line, end + 1, 3);
+    if (digits == 0 || digits > 3) return std::nullopt;
+    fraction = line.substr(end + 1, digits);
+    end += 1 + digits;
+  }
+  if (end >= line.size() || line[end] != ']') return std::nullopt;
+  double time = std::stoi(std::string(line.substr(p, minutes))) * 60 +
+                std::stod(std::string(line.substr(s, seconds)) + "." + std::string(fraction));
+  return std::pair{time, end + 1};
+}
+
+// The line without any "[…]" group, trimmed.
+std::string wordsOf(std::string_view line) {
+  std::string words;
+  for (std::size_t at = 0; at < line.size();) {
+    std::size_t close = line[at] == '[' ? line.find(']', at) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      at = close + 1;
+    } else {
+      words += line[at++];
+    }
+  }
+  auto first = words.find_first_not_of(" \t\f\v");
+  if (first == std::string::npos) return "";
+  return words.substr(first, words.find_last_not_of(" \t\f\v") - first + 1);
+}
+
+}  // namespace
+
 std::vector<LyricLine> parseLrc(const std::string& text) {
-  static const std::regex stamp(R"(\[(\d{1,3}):(\d{1,2})(?:[.:](\d{1,3}))?\])");
-  static const std::regex bracketed(R"(\[[^\]]*\])");
   std::vector<LyricLine> lines;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
-    std::string words = std::regex_replace(line, bracketed, "");
-    auto first = words.find_first_not_of(" \t\f\v");
-    auto last = words.find_last_not_of(" \t\f\v");
-    words = first == std::string::npos ? "" : words.substr(first, last - first + 1);
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), stamp);
-         it != std::sregex_iterator(); ++it) {
-      double seconds = std::stod((*it)[2].str() + "." + ((*it)[3].matched ? (*it)[3].str() : "0"));
-      lines.push_back({std::stoi((*it)[1].str()) * 60 + seconds, words});
+    std::optional<std::string> words;
+    for (std::size_t at = line.find('['); at != std::string_view::npos; at = line.find('[', at)) {
+      auto stamp = stampAt(line, at);
+      if (!stamp) {
+        ++at;
+        continue;
+      }
+      if (!words) words = wordsOf(line);
+      lines.push_back({stamp->first, *words});
+      at = stamp->second;
     }
   }
   std::stable_sort(lines.begin(), lines.end(),

@@ -66,23 +66,43 @@ TEST(ApplePageData, BackgroundColourAtHalfStrength) {
 
 TEST(ApplePageData, IsoDurations) {
   const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
-      {"PT3M35S", 215000},      {"PT1H", 3600000},       {"PT0.5S", 500},
-      {"PT1H2M3.25S", 3723250}, {"PT90S", 90000},        {"PT", std::nullopt},
-      {"PT0S", std::nullopt},   {"P1D", std::nullopt},   {"3:35", std::nullopt},
-      {"PT3m", std::nullopt},   {"PT1S ", std::nullopt}, {"PT2M1H", std::nullopt},
+      {"PT3M35S", 215000},
+      {"PT1H", 3600000},
+      {"PT0.5S", 500},
+      {"PT1H2M3.25S", 3723250},
+      {"PT90S", 90000},
+      {"PT", std::nullopt},
+      {"PT0S", std::nullopt},
+      {"P1D", std::nullopt},
+      {"3:35", std::nullopt},
+      {"PT3m", std::nullopt},
+      {"PT1S ", std::nullopt},
+      {"PT2M1H", std::nullopt},
+      {"PT" + std::string(300000, '1') + "S", std::nullopt},
   };
   for (const auto& [text, ms] : cases) EXPECT_EQ(isoDurationMs(text), ms) << text;
 }
 
 TEST(ApplePageData, CountsStatedInFooterText) {
   const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
-      {"12 songs, 48 minutes", 12}, {"April 9, 2021\n1,234 Tracks, 80 hours", 1234},
-      {"1 song, 3 minutes", 1},     {"Released 2020 \u00B7 7 TRACK", 7},
-      {"Songs: 12", std::nullopt},  {"12songs", std::nullopt},
-      {"x12 songs", std::nullopt},  {"12 songsters", std::nullopt},
+      {"12 songs, 48 minutes", 12},
+      {"April 9, 2021\n1,234 Tracks, 80 hours", 1234},
+      {"1 song, 3 minutes", 1},
+      {"Released 2020 \u00B7 7 TRACK", 7},
+      {"Songs: 12", std::nullopt},
+      {"12songs", std::nullopt},
+      {"x12 songs", std::nullopt},
+      {"12 songsters", std::nullopt},
       {"", std::nullopt},
+      {"7  \t tracks", 7},
+      {"1234567890123456 songs", std::nullopt},
+      // Answers are outside text of any length.
+      {"1" + std::string(300000, ',') + " songs", 1},
+      {"9" + std::string(300000, ' ') + "songs", 9},
+      {" 5" + std::string(300000, ' ') + "x 6 tracks", 6},
   };
-  for (const auto& [text, count] : cases) EXPECT_EQ(statedCountIn(text), count) << text;
+  for (const auto& [text, count] : cases)
+    EXPECT_EQ(statedCountIn(text), count) << text.substr(0, 40);
 }
 
 TEST(ApplePageData, IdsAndCounts) {

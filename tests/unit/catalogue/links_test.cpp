@@ -36,8 +36,16 @@ TEST(SpotifyLinks, RecognisesUrisAndWebLinks) {
       {"https://open.spotify.com/podcast/" + kId, std::nullopt},
       {"https://example.com/track/" + kId, std::nullopt},
       {"spotify", std::nullopt},
+      {"https://open.spotify.com/INTL-DE/track/" + kId, SpotifyLink{"track", kId}},
+      {"https://open.spotify.com/intl-/track/" + kId, std::nullopt},
+      {"spotify:track:" + kId.substr(1), std::nullopt},
+      {"spotify:spotify:track:" + kId, SpotifyLink{"track", kId}},
+      // Pasted text is bounded: a whole page of letters is no link.
+      {"open.spotify.com/intl-" + std::string(60000, 'a') + "/track/" + kId, std::nullopt},
+      {std::string(4100, ' ') + "spotify:track:" + kId, SpotifyLink{"track", kId}},
+      {std::string(4096, 'x') + " spotify:track:" + kId, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseSpotifyLink(c.text), c.link) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(parseSpotifyLink(c.text), c.link) << c.text.substr(0, 80);
 }
 
 TEST(SpotifyLinks, ShortLinkHost) {
@@ -127,12 +135,19 @@ TEST_F(ShortLinkResolution, SpotifyFollowsRedirectOrReadsTheLandingPage) {
                                                kId + "?si=1\">",
                                            "text/html"));
   server.on("GET", "/nothing", testing::FixtureResponse::text("no link here", "text/html"));
+  // A landing page is outside text of any length.
+  server.on("GET", "/long",
+            testing::FixtureResponse::text("https://open.spotify.com/" + std::string(300000, 'a') +
+                                               "\n" + "https://open.spotify.com/album/" + kId,
+                                           "text/html"));
 
   EXPECT_EQ(run(resolveSpotifyShortLink("https://spotify.link/redirects")),
             "https://open.spotify.com/album/" + kId);
   EXPECT_EQ(run(resolveSpotifyShortLink("https://spotify.link/landing")),
             "https://open.spotify.com/track/" + kId);
   EXPECT_EQ(run(resolveSpotifyShortLink("https://spotify.link/nothing")), std::nullopt);
+  EXPECT_EQ(run(resolveSpotifyShortLink("https://spotify.link/long")),
+            "https://open.spotify.com/album/" + kId);
   EXPECT_EQ(server.requests().front().header("accept"), "text/html");
 }
 

@@ -67,6 +67,11 @@ TEST(SpotifyMapping, SmallFieldRules) {
   EXPECT_EQ(idFromUri(Json("spotify:track:4uLU6hMCjMI75M1A2tKUQC")), "4uLU6hMCjMI75M1A2tKUQC");
   EXPECT_EQ(idFromUri(Json("spotify:user:a:playlist:b")), std::nullopt);
   EXPECT_EQ(idFromUri(Json("https://open.spotify.com/track/x")), std::nullopt);
+  EXPECT_EQ(idFromUri(Json("spotify:Track:x")), std::nullopt);
+  EXPECT_EQ(idFromUri(Json("spotify::x")), std::nullopt);
+  EXPECT_EQ(idFromUri(Json("spotify:track:")), std::nullopt);
+  const std::string longId(500000, 'a');  // an answer is outside text of any length
+  EXPECT_EQ(idFromUri(Json("spotify:track:" + longId)), longId);
   EXPECT_EQ(artistsFromText(Json(" A ,, B,")),
             (std::vector<ArtistRef>{{"A", std::nullopt}, {"B", std::nullopt}}));
 }

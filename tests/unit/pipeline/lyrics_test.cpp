@@ -154,6 +154,18 @@ TEST(ParseLrc, ReadsStampsAndSortsByTime) {
   }
 }
 
+TEST(ParseLrc, RejectsMalformedStampsAndSurvivesHugeLines) {
+  auto lines = parseLrc(
+      "[1234:00.00]four digits\n[00:123]three\n[00:12.3456]long fraction\n[0:1.5][x]  Mixed [y\n"
+      "[00:02]" +
+      std::string(400000, 'a') + "\n[" + std::string(400000, '1') +
+      "\n[00:" + std::string(400000, '[') + "]");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (LyricLine{1.5, "Mixed [y"}));
+  EXPECT_EQ(lines[1].time, 2);
+  EXPECT_EQ(lines[1].text.size(), 400000u);
+}
+
 TEST_F(LyricsTest, LyricsForReadsTheFileBesideTheAudioFirstAndRemembersAnswers) {
   testing::TempFolder folder;
   testing::writeWholeFile(folder / "01 A - B.lrc", "[ti:B]\n[00:02.00]Line\n");
