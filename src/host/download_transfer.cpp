@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/runtime/connection_failure.h"
 #include "core/runtime/endpoints.h"
 #include "host/host.h"
 #include "host/http_reason.h"
@@ -104,7 +105,6 @@ void DownloadTransfer::open(const std::string& partPath) {
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &DownloadTransfer::onTick);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
 
   file_ = std::fopen(partPath.c_str(), "wb");
   if (!file_) throw HostError(std::strerror(errno));
@@ -122,7 +122,6 @@ RequestOutcome DownloadTransfer::request() {
     auto routed = Endpoints::global().route(address);
     curl_easy_setopt(curl_, CURLOPT_URL, routed.c_str());
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
-    errorText_[0] = '\0';
     lastData_ = std::chrono::steady_clock::now();
     CURLcode code = curl_easy_perform(curl_);
     exchange_ = nullptr;
@@ -140,8 +139,7 @@ RequestOutcome DownloadTransfer::request() {
       address = *next;
       continue;
     }
-    if (code != CURLE_OK)
-      return {RequestEnd::retry, errorText_[0] ? errorText_ : curl_easy_strerror(code)};
+    if (code != CURLE_OK) return {RequestEnd::retry, connectionFailure(code, address)};
     if (!exchange.answered) return {RequestEnd::retry, "the server sent no answer"};
     return {RequestEnd::complete, {}};
   }

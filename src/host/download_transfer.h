@@ -90,7 +90,6 @@ class DownloadTransfer {
   std::chrono::steady_clock::time_point lastProgress_;
   std::chrono::steady_clock::time_point lastData_;
   Exchange* exchange_ = nullptr;  // the exchange in flight
-  char errorText_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace sondrel

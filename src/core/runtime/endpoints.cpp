@@ -79,4 +79,9 @@ std::string Endpoints::route(const std::string& url) const {
   return found->second + path;
 }
 
+std::string hostWithPort(const std::string& url) {
+  auto parts = splitUrl(url);
+  return parts.port.empty() ? parts.host : parts.host + ":" + parts.port;
+}
+
 }  // namespace sondrel

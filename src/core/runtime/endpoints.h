@@ -35,10 +35,13 @@ class Endpoints {
 // The parts of an absolute http(s) URL; empty host when it is not one.
 struct UrlParts {
   std::string scheme;
-  std::string host;  // lower case, without port
-  std::string port;  // empty when not stated
+  std::string host;          // lower case, without port
+  std::string port;          // empty when not stated
   std::string pathAndQuery;  // from the first "/" or "?" on, may be empty
 };
 UrlParts splitUrl(const std::string& url);
+
+// The URL's host with its port when it states one: how messages name a service.
+std::string hostWithPort(const std::string& url);
 
 }  // namespace sondrel

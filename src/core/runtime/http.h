@@ -57,7 +57,8 @@ class HttpError : public std::runtime_error {
 // Answers the response, whatever its status once retries are spent; throws
 // only when no response was obtained (transport failure, timeout, Cancelled).
 Task<Response> request(std::string url, RequestOptions options = {});
-// Readers: throw HttpError for a final status outside 200-299.
+// Readers: throw HttpError for a final status outside 200-299; getJson
+// throws when the body is not JSON or nests too deep.
 Task<Json> getJson(std::string url, RequestOptions options = {});
 Task<std::string> getText(std::string url, RequestOptions options = {});
 Task<std::vector<std::uint8_t>> getBytes(std::string url, RequestOptions options = {});

@@ -7,6 +7,7 @@
 #include "core/runtime/endpoints.h"
 #include "core/runtime/http.h"
 #include "core/runtime/http_transport.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::http {
 namespace {
@@ -70,11 +71,6 @@ std::int64_t backoffMs(int attempt) {
   return kBaseBackoffMs << std::min(attempt, 40);
 }
 
-std::string hostOf(const std::string& url) {
-  auto parts = splitUrl(url);
-  return parts.port.empty() ? parts.host : parts.host + ":" + parts.port;
-}
-
 Task<Response> successful(std::string url, RequestOptions options) {
   auto response = co_await request(url, std::move(options));
   if (response.status < 200 || response.status > 299) throw HttpError(response.status, url);
@@ -91,7 +87,7 @@ std::optional<std::string> Response::header(const std::string& name) const {
 }
 
 HttpError::HttpError(int status, const std::string& url)
-    : std::runtime_error("HTTP " + std::to_string(status) + " for " + hostOf(url)),
+    : std::runtime_error("HTTP " + std::to_string(status) + " for " + hostWithPort(url)),
       status(status) {}
 
 Task<Response> request(std::string url, RequestOptions options) {
@@ -121,8 +117,10 @@ Task<Response> request(std::string url, RequestOptions options) {
 }
 
 Task<Json> getJson(std::string url, RequestOptions options) {
-  auto response = co_await successful(std::move(url), std::move(options));
-  co_return Json::parse(response.body);
+  auto response = co_await successful(url, std::move(options));
+  Json body = parseJson(response.body);
+  if (body.is_discarded()) throw std::runtime_error("The answer of " + hostWithPort(url) + " is not JSON.");
+  co_return body;
 }
 
 Task<std::string> getText(std::string url, RequestOptions options) {

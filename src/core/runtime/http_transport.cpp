@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/runtime/app_loop.h"
+#include "core/runtime/connection_failure.h"
 #include "core/runtime/endpoints.h"
 
 namespace sondrel::http {
@@ -44,8 +45,12 @@ struct Pending {
   curl_slist* headerList = nullptr;
   Headers headers;
   std::string body;
-  char errorText[CURL_ERROR_SIZE] = {};
+  bool tooLarge = false;
 };
+
+// Far more than any page, answer, feed or picture; a service that sends more
+// is not read into memory.
+constexpr std::size_t kLargestBody = 64 * 1024 * 1024;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), ::tolower);
@@ -92,7 +97,12 @@ void applyRedirectMethod(long status, Exchange& request) {
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Pending*>(user)->body.append(data, size * count);
+  auto& pending = *static_cast<Pending*>(user);
+  if (pending.body.size() + size * count > kLargestBody) {
+    pending.tooLarge = true;
+    return 0;  // libcurl ends the transfer
+  }
+  pending.body.append(data, size * count);
   return size * count;
 }
 
@@ -208,7 +218,7 @@ struct HttpTransport::Impl {
     pending.easy = easy;
     pending.headers.clear();
     pending.body.clear();
-    pending.errorText[0] = '\0';
+    pending.tooLarge = false;
 
     auto target = pending.routes.route(request.url);
     curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
@@ -222,7 +232,6 @@ struct HttpTransport::Impl {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &pending);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &pending);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, pending.errorText);
     if (remainingMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remainingMs));
 
     if (request.method == "HEAD") {
@@ -276,9 +285,15 @@ struct HttpTransport::Impl {
     if (result == CURLE_OPERATION_TIMEDOUT) {
       return settle(pending.id, std::make_exception_ptr(TimeoutError()));
     }
+    if (pending.tooLarge) {
+      return settle(pending.id, std::make_exception_ptr(TransportError(
+                                    "The answer of " + hostWithPort(pending.request.url) +
+                                    " is larger than 64 MB.")));
+    }
     if (result != CURLE_OK) {
-      std::string text = pending.errorText[0] ? pending.errorText : curl_easy_strerror(result);
-      return settle(pending.id, std::make_exception_ptr(TransportError(text)));
+      return settle(
+          pending.id,
+          std::make_exception_ptr(TransportError(connectionFailure(result, pending.request.url))));
     }
     for (auto& [name, value] : pending.headers) {
       if (name == "set-cookie") jar.store(pending.request.url, value);

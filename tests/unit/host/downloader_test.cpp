@@ -190,6 +190,10 @@ TEST_F(DownloaderTest, FollowsRedirectsThroughTheEndpointOverridesAndNamesTheAsk
   EXPECT_EQ(server.requests().at(1).header("x-token"), "t");
   EXPECT_EQ(failure({"dl-1", "https://files.example/c", dest, std::nullopt, {}}),
             "HTTP 404 Not Found for https://files.example/c");
+  // A service that cannot be reached is named, not the address it was routed to.
+  Endpoints::global().set({{"down.example", "http://127.0.0.1:1"}});
+  EXPECT_EQ(failure({"dl-1", "https://down.example/d", dest, std::nullopt, {}}),
+            "Could not reach down.example (Couldn't connect to server).");
   Endpoints::global().clear();
 }
 

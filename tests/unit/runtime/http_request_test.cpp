@@ -112,7 +112,16 @@ TEST_F(HttpRequest, ReadersTurnTheBodyIntoJsonTextOrBytes) {
   EXPECT_EQ(loop.run(http::getJson(std::string(kApi) + "/doc"))["a"][1], 2);
   EXPECT_EQ(loop.run(http::getText(std::string(kApi) + "/doc")), R"({"a": [1, 2]})");
   EXPECT_EQ(loop.run(http::getBytes(std::string(kApi) + "/doc")).size(), 13u);
-  EXPECT_THROW(loop.run(http::getJson(std::string(kApi) + "/bad")), Json::parse_error);
+  // The user reads which service answered nonsense, not the parser's own text.
+  server.on("GET", "/deep", FixtureResponse::json(std::string(100000, '[')));
+  for (const char* path : {"/bad", "/deep"}) {
+    try {
+      loop.run(http::getJson(std::string(kApi) + path));
+      ADD_FAILURE() << path;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "The answer of " + hostWithPort(kApi) + " is not JSON.");
+    }
+  }
 }
 
 TEST_F(HttpRequest, RetriesTransportFailuresWithThePlainBackoff) {
@@ -127,7 +136,9 @@ TEST_F(HttpRequest, RetriesTransportFailuresWithThePlainBackoff) {
     FAIL() << "no error";
   } catch (const std::exception& error) {
     EXPECT_FALSE(dynamic_cast<const Cancelled*>(&error));
-    EXPECT_NE(std::string(error.what()), "");
+    // The service is named, not the address it was routed to.
+    EXPECT_EQ(std::string(error.what()),
+              "Could not reach down.example.com (Couldn't connect to server).");
   }
   EXPECT_EQ(clock->waits(), (WaitList{400, 800}));
 }

@@ -105,6 +105,22 @@ TEST_F(HttpTransport, GivesUpAfterTenRedirects) {
   EXPECT_EQ(server.count("GET", "/loop"), 11u);
 }
 
+TEST_F(HttpTransport, RefusesToReadAnAnswerOfMoreThan64Megabytes) {
+  server.handle("GET", "/huge", [](const testing::FixtureRequest& request) {
+    return FixtureResponse::generatedFile(request, 64 * 1024 * 1024 + 1);
+  });
+  server.handle("GET", "/large", [](const testing::FixtureRequest& request) {
+    return FixtureResponse::generatedFile(request, 64 * 1024 * 1024);
+  });
+  EXPECT_EQ(get("/large", {.retries = 0}).body.size(), 64u * 1024 * 1024);
+  try {
+    get("/huge", {.retries = 0});
+    ADD_FAILURE() << "read it all";
+  } catch (const http::TransportError& error) {
+    EXPECT_STREQ(error.what(), "The answer of api.example.com is larger than 64 MB.");
+  }
+}
+
 TEST_F(HttpTransport, KeepsCookiesByTheHostARequestWasMeantFor) {
   RoutedHosts alsoHere({"www.example.com", "elsewhere.org"}, server);
   auto setting = FixtureResponse::redirect("/after");
