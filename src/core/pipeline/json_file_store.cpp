@@ -3,8 +3,11 @@
 #include <asio/detached.hpp>
 
 #include "core/bridge/path_text.h"
+#include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/future.h"
+#include "core/runtime/json_text.h"
+#include "host/staging_path.h"
 
 namespace sondrel::pipeline {
 
@@ -15,8 +18,27 @@ Task<std::string> JsonFileStore::path() {
   co_return bridge::join({dirs.data, name_});
 }
 
+namespace {
+
+// However often a file turns out corrupt, the earlier copies kept aside stay.
+constexpr int kMostKeptAside = 100;
+
+// The file's object laid over the defaults, or nothing when the text is not a
+// JSON object or nests too deep. Its objects are read unordered, where a key
+// goes in in logarithmic time (a long history's library is large); order
+// matters only when writing.
+std::optional<Json> layOver(const std::string& text, Json defaults) {
+  nlohmann::json parsed = parsePlainJson(text);
+  if (!parsed.is_object()) return std::nullopt;
+  for (const auto& [key, value] : parsed.items()) defaults[key] = Json(value);
+  return defaults;
+}
+
+}  // namespace
+
 Task<Json> JsonFileStore::load(Json defaults) {
   auto file = co_await path();
+  co_await removeInterruptedSave(file);
   std::optional<std::string> text;
   bool readable = true;
   try {
@@ -25,18 +47,33 @@ Task<Json> JsonFileStore::load(Json defaults) {
     readable = false;
   }
   if (readable && (!text || text->empty())) co_return defaults;
-  auto parsed = readable ? Json::parse(*text, nullptr, false) : Json(nullptr);
-  if (!readable || parsed.is_discarded() || !parsed.is_object()) {
-    co_await keepAside(file);
-    co_return defaults;
+  std::optional<Json> loaded;
+  if (readable) {
+    loaded = co_await offload([text = std::move(*text), defaults]() mutable {
+      return layOver(text, std::move(defaults));
+    });
   }
-  for (auto& [key, value] : parsed.items()) defaults[key] = value;
+  if (loaded) co_return std::move(*loaded);
+  co_await keepAside(file);
   co_return defaults;
+}
+
+Task<void> JsonFileStore::removeInterruptedSave(std::string file) {
+  // A save cut short leaves its temporary file; the file itself is intact.
+  try {
+    co_await host_.removePath(stagingPath(file, "tmp"));
+  } catch (const std::exception&) {
+  }
 }
 
 Task<void> JsonFileStore::keepAside(std::string file) {
   try {
-    if (co_await host_.exists(file)) co_await host_.moveFile(file, file + ".bad");
+    if (!co_await host_.exists(file)) co_return;
+    std::string aside = file + ".bad";
+    for (int n = 2; n <= kMostKeptAside && co_await host_.exists(aside); ++n) {
+      aside = file + "." + std::to_string(n) + ".bad";
+    }
+    co_await host_.moveFile(file, aside);
   } catch (const std::exception&) {
     // Nothing more can be done; the defaults are used either way.
   }
@@ -67,7 +104,7 @@ Task<void> JsonFileStore::flush() {
   // Writes go to the worker pool; the chain keeps them in flush order, and a
   // flush with nothing pending still waits for the writes before it.
   std::optional<std::string> text;
-  if (pending_) text = pending_->dump();
+  if (pending_) text = dumpJson(*pending_);
   pending_.reset();
   auto write = [this, text]() -> Task<void> {
     if (!text) co_return;

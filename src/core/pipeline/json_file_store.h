@@ -24,9 +24,10 @@ class JsonFileStore {
   Task<std::string> path();
 
   // The file's object laid over `defaults` key by key, or `defaults` when
-  // the file is missing, empty, unreadable or not a JSON object. Never fails.
-  // A file that exists but cannot be used is kept aside as "<name>.bad" so
-  // the next save does not destroy what the user had.
+  // the file is missing, empty, unreadable, not a JSON object or nested too
+  // deep. Never fails; parsed off the app thread. A file that exists but
+  // cannot be used is kept aside as "<name>.bad" ("<name>.2.bad" and so on
+  // when that is taken) so the next save does not destroy what the user had.
   Task<Json> load(Json defaults);
 
   // Remembers the value; the first unsaved change arms a timer that flushes
@@ -43,6 +44,7 @@ class JsonFileStore {
  private:
   Task<void> flushAfter(std::int64_t delayMs, CancelToken token);
   Task<void> keepAside(std::string path);
+  Task<void> removeInterruptedSave(std::string path);
 
   Host& host_;
   std::string name_;
