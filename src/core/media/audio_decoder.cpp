@@ -18,6 +18,16 @@ namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
 
+// FFmpeg's names of the demuxers we read; a name list such as
+// "mov,mp4,m4a,3gp,3g2,mj2" is let through by any of its names.
+constexpr const char* kAcceptedContainers = "mov,matroska,ogg,mp3,flac,wav";
+
+// Decoded length per byte of input, at the output rate, beyond which a file
+// is taken as damaged: real audio, even digital silence, stays far below.
+constexpr double kMostSamplesPerByte = 1024;
+// Whatever its size, a file may hold this much.
+constexpr double kLeastAllowedSeconds = 600;
+
 std::string errorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -63,6 +73,10 @@ struct MemoryReader {
   }
 };
 
+int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
 struct IoDeleter {
   void operator()(AVIOContext* io) const {
     av_freep(&io->buffer);
@@ -90,8 +104,12 @@ struct FrameDeleter {
 class Converter {
  public:
   Converter(const ChunkSink& sink, int keep, int rate, std::size_t chunkSamples,
-            std::size_t expected)
-      : sink_(sink), keep_(keep), rate_(rate), chunkSamples_(chunkSamples), expected_(expected) {}
+            std::size_t mostSamples)
+      : sink_(sink),
+        keep_(keep),
+        rate_(rate),
+        chunkSamples_(chunkSamples),
+        mostSamples_(mostSamples) {}
 
   void push(AVFrame* frame) {
     if (!swr_) open(frame);
@@ -118,6 +136,10 @@ class Converter {
     format_ = frame->format;
     inputRate_ = frame->sample_rate;
     if (channels_ <= 0 || inputRate_ <= 0) throw DecodeError("The audio stream is damaged.");
+    if (inputRate_ < kLowestInputRate || inputRate_ > kHighestInputRate) {
+      throw DecodeError("The audio's sample rate of " + std::to_string(inputRate_) +
+                        " Hz is not supported.");
+    }
     SwrContext* swr = nullptr;
     int status =
         swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, rate_, &frame->ch_layout,
@@ -132,12 +154,13 @@ class Converter {
   }
 
   // A chunk grows a frame at a time past its size, so it is made with room
-  // for one more frame and does not move as it fills.
+  // for one more frame and does not move as it fills; a chunk without a set
+  // size starts moderate and grows with what is decoded.
   void startChunk() {
     chunk_ = sink_.spare ? sink_.spare() : Channels{};
     chunk_.resize(kept_);
     for (auto& plane : chunk_) plane.clear();
-    std::size_t room = std::min(chunkSamples_, expected_ > 0 ? expected_ : kUnknownLength);
+    std::size_t room = std::min(chunkSamples_, kUnsizedChunk);
     for (auto& plane : chunk_) plane.reserve(room + kFrameSlack);
   }
 
@@ -162,6 +185,9 @@ class Converter {
       }
       for (auto& plane : chunk_) plane.resize(start + made);
       total_ += made;
+      if (total_ > mostSamples_) {
+        throw DecodeError("The audio is damaged: it claims far more than its file can hold.");
+      }
       handOnFullChunks();
       // Input is consumed by the first call; draining repeats until empty.
       if (input || made == 0) return;
@@ -181,13 +207,13 @@ class Converter {
   }
 
   static constexpr std::size_t kFrameSlack = 16384;
-  static constexpr std::size_t kUnknownLength = std::size_t{1} << 20;
+  static constexpr std::size_t kUnsizedChunk = std::size_t{1} << 20;
 
   const ChunkSink& sink_;
   int keep_;
   int rate_;
   std::size_t chunkSamples_;
-  std::size_t expected_;
+  std::size_t mostSamples_;
   std::unique_ptr<SwrContext, ResamplerDeleter> swr_;
   int channels_ = 0;
   int kept_ = 0;
@@ -212,6 +238,10 @@ std::unique_ptr<AVFormatContext, FormatDeleter> openContainer(
   if (!format) throw DecodeError("Not enough memory to decode the audio.");
   format->pb = io.get();
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // A file is read from memory and names nothing else: no playlist or
+  // concatenation script gets to open other files or addresses.
+  format->format_whitelist = av_strdup(kAcceptedContainers);
+  format->io_open = refuseToOpen;
   // On failure avformat_open_input frees the context itself.
   if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
     throw DecodeError("The file is not in an audio format that can be read.");
@@ -223,16 +253,10 @@ std::unique_ptr<AVFormatContext, FormatDeleter> openContainer(
   return owned;
 }
 
-// Rough sample count, so the output arrays grow once instead of doubling.
-std::size_t expectedSamples(const AVFormatContext* format, const AVStream* stream, int rate) {
-  double seconds = 0;
-  if (stream->duration > 0) {
-    seconds = stream->duration * av_q2d(stream->time_base);
-  } else if (format->duration > 0) {
-    seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
-  }
-  if (seconds <= 0 || seconds > 6 * 3600) return 0;
-  return static_cast<std::size_t>(seconds * rate * 1.01) + 4096;
+// How much audio per channel a file of `bytes` may decode to at `rate`.
+std::size_t mostSamples(std::size_t bytes, int rate) {
+  double bySize = static_cast<double>(bytes) * kMostSamplesPerByte * rate / kDecodeRate;
+  return static_cast<std::size_t>(std::max(bySize, kLeastAllowedSeconds * rate));
 }
 
 }  // namespace
@@ -262,10 +286,8 @@ int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSi
     throw DecodeError("The file's audio codec is not supported.");
   }
 
-  const std::size_t expected = expectedSamples(format.get(), stream, sampleRate);
-  if (sink.expect) sink.expect(expected);
   Converter converter(sink, keepChannels, sampleRate, std::max<std::size_t>(chunkSamples, 1),
-                      expected);
+                      mostSamples(file.size(), sampleRate));
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
@@ -317,8 +339,8 @@ int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSi
 DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
   DecodedAudio out;
   out.sampleRate = sampleRate;
-  // One chunk of the whole file, reserved from the container's duration.
-  ChunkSink keep{{}, [&out](Channels chunk) { out.channels = std::move(chunk); }, {}};
+  // One chunk of the whole file.
+  ChunkSink keep{[&out](Channels chunk) { out.channels = std::move(chunk); }, {}};
   out.sourceChannels = decodeAudioChunks(file, std::numeric_limits<std::size_t>::max(), keep,
                                          keepChannels, sampleRate);
   return out;

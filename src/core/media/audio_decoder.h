@@ -30,19 +30,24 @@ inline constexpr int kDecodeRate = 44100;
 
 // Resamples to `sampleRate` and keeps the first `keepChannels` channels as
 // they are (no down-mix), so mono stays mono. Encoder delay and padding that
-// the container states are trimmed. Blocking: call it off the app thread.
+// the container states are trimmed. Only the audio containers we download
+// are read (MP4, Matroska/WebM, Ogg, MP3, FLAC, WAV), never a playlist or
+// anything else that names other files. Raises DecodeError for a sample rate
+// outside kLowestInputRate..kHighestInputRate and for audio far longer than
+// a file of its size can hold. Blocking: call it off the app thread.
 DecodedAudio decodeAudio(const Bytes& file, int keepChannels = 2, int sampleRate = kDecodeRate);
 
 // Receives the decoded audio in order: the kept channels, all of one length.
-// `expect` runs first with the container's estimate of the length per
-// channel (0 when it gives none), so outputs can be sized once.
 // `spare`, when set, hands back a chunk the receiver is done with, so its
 // storage is filled again instead of allocated anew (none: an empty one).
 struct ChunkSink {
-  std::function<void(std::size_t expectedSamples)> expect;
   std::function<void(Channels chunk)> take;
   std::function<Channels()> spare;
 };
+
+// Input sample rates outside this range are refused.
+inline constexpr int kLowestInputRate = 8000;
+inline constexpr int kHighestInputRate = 384000;
 
 // decodeAudio a chunk at a time, so the whole track never sits in memory:
 // every chunk but the last holds `chunkSamples` samples per channel. Answers

@@ -20,8 +20,7 @@ struct ReaderGone {};
 
 void decodeInto(const Bytes& source, SampleStream& stream) {
   try {
-    ChunkSink sink{[&stream](std::size_t expected) { stream.expectedSamples = expected; },
-                   [&stream](Channels chunk) {
+    ChunkSink sink{[&stream](Channels chunk) {
                      if (!stream.push(std::move(chunk))) throw ReaderGone{};
                    },
                    [&stream] { return stream.spare(); }};

@@ -28,25 +28,23 @@ void forEachChunk(SampleStream& stream, Channels first, F use) {
   } while ((chunk = stream.pop()));
 }
 
-// Encodes each chunk as it comes, so only a few of them are held at a time;
-// WAV alone gathers them first.
+// Encodes each chunk as it comes, so only a few of them are held at a time.
+// Outputs grow with what is decoded: a container's claimed length can be
+// anything, and memory reserved for it would fail or go to waste.
 Bytes encodeStream(const EncodeRequest& request) {
   SampleStream& stream = *request.stream;
   std::optional<Channels> first = stream.pop();
   if (!first || first->empty()) throw EncodeError("There is no audio to encode.");
   const int channels = static_cast<int>(first->size());
   if (request.format == "wav") {
-    Channels all(channels);
-    for (auto& plane : all) plane.reserve(stream.expectedSamples);
+    WavWriter writer(request.sampleRate, channels, request.tags, buildId3Tag(request.tags));
     forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
-      for (int c = 0; c < channels; ++c) {
-        all[c].insert(all[c].end(), chunk[c].begin(), chunk[c].end());
-      }
+      writer.add(planesOf(chunk).data(), chunk[0].size());
     });
-    return encodeWav(all, request.sampleRate, request.tags, buildId3Tag(request.tags));
+    return writer.finish();
   }
   if (request.format == "flac") {
-    FlacEncoder encoder(request.sampleRate, channels, request.tags, stream.expectedSamples);
+    FlacEncoder encoder(request.sampleRate, channels, request.tags);
     forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
       encoder.add(planesOf(chunk).data(), chunk[0].size());
     });
@@ -55,7 +53,6 @@ Bytes encodeStream(const EncodeRequest& request) {
   Mp3Encoder encoder;
   encoder.configure(request.sampleRate, channels, request.bitrate);
   Bytes out;
-  out.reserve(mp3Capacity(stream.expectedSamples, request.sampleRate, request.bitrate));
   forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
     encoder.encode(planesOf(chunk).data(), chunk[0].size(), out);
   });

@@ -1,6 +1,11 @@
 #include "core/media/mp4_boxes.h"
 
 namespace sondrel::media {
+namespace {
+// Far more boxes side by side than any real file has, even one cut into
+// fragments of a second; a file of nothing but empty boxes stops here.
+constexpr std::size_t kMostBoxes = 1'000'000;
+}  // namespace
 
 std::vector<Mp4Box> walkBoxes(const std::uint8_t* bytes, std::size_t from, std::size_t to) {
   std::vector<Mp4Box> boxes;
@@ -16,6 +21,7 @@ std::vector<Mp4Box> walkBoxes(const std::uint8_t* bytes, std::size_t from, std::
       size = to - p;
     }
     if (size < header || size > to - p) throw Mp4Error(kMp4Damaged);
+    if (boxes.size() == kMostBoxes) throw Mp4Error(kMp4Damaged);
     boxes.push_back({std::string(bytes + p + 4, bytes + p + 8), p, header, p + size});
     p += size;
   }

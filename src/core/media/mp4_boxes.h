@@ -31,7 +31,8 @@ struct Mp4Box {
 };
 
 // The boxes laid one after another in [from, to). Fewer than 8 bytes left
-// at the end are ignored; a box that does not fit raises kMp4Damaged.
+// at the end are ignored; a box that does not fit, or more than a million
+// boxes, raise kMp4Damaged.
 std::vector<Mp4Box> walkBoxes(const std::uint8_t* bytes, std::size_t from, std::size_t to);
 
 // A box with a 32-bit size around the concatenated children.

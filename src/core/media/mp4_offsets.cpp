@@ -2,11 +2,15 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/media/mp4_boxes.h"
 
 namespace sondrel::media {
 namespace {
+
+// Far deeper than any real file nests its containers.
+constexpr int kMostNesting = 32;
 
 const std::set<std::string> kContainers = {"moov", "trak", "mdia", "minf", "stbl", "edts",
                                            "dinf", "mvex", "moof", "traf", "mfra"};
@@ -51,18 +55,32 @@ struct Shift {
     }
   }
 
+  // Containers are walked from a list of ranges rather than by recursion,
+  // and only so deep: a file of a hundred thousand nested boxes fits in
+  // under a megabyte.
   void walk(std::size_t from, std::size_t to) const {
-    for (const auto& box : walkBoxes(bytes, from, to)) {
-      if (kContainers.count(box.type)) {
-        walk(box.body(), box.end);
-      } else if (box.type == "stco") {
-        chunkOffsets(box, 4);
-      } else if (box.type == "co64") {
-        chunkOffsets(box, 8);
-      } else if (box.type == "tfhd") {
-        fragmentHeader(box);
-      } else if (box.type == "tfra") {
-        fragmentIndex(box);
+    struct Range {
+      std::size_t from;
+      std::size_t to;
+      int depth;
+    };
+    std::vector<Range> pending{{from, to, 0}};
+    while (!pending.empty()) {
+      Range range = pending.back();
+      pending.pop_back();
+      for (const auto& box : walkBoxes(bytes, range.from, range.to)) {
+        if (kContainers.count(box.type)) {
+          if (range.depth >= kMostNesting) throw Mp4Error(kMp4Damaged);
+          pending.push_back({box.body(), box.end, range.depth + 1});
+        } else if (box.type == "stco") {
+          chunkOffsets(box, 4);
+        } else if (box.type == "co64") {
+          chunkOffsets(box, 8);
+        } else if (box.type == "tfhd") {
+          fragmentHeader(box);
+        } else if (box.type == "tfra") {
+          fragmentIndex(box);
+        }
       }
     }
   }

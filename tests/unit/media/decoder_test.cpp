@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,46 @@ Bytes bytesOf(const std::string& path) {
   auto text = readWholeFile(path);
   return Bytes(text.begin(), text.end());
 }
+
+// A 16-bit mono WAV of `samples` quiet samples that claims `rate`.
+Bytes wavAt(std::uint32_t rate, std::uint32_t samples) {
+  Bytes out;
+  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  text("RIFF");
+  u32(36 + samples * 2);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  text("data");
+  u32(samples * 2);
+  for (std::uint32_t i = 0; i < samples; ++i) u16(i % 2 ? 100 : 0xff9c);
+  return out;
+}
+
+// Runs in `folder`, where a script's relative names would be looked up.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
 
 double rms(const std::vector<float>& samples) {
   double sum = 0;
@@ -45,6 +86,10 @@ const DecodeCase kCases[] = {
     {"mono.m4a", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2", "-ac 1 -c:a aac",
      1},
     {"six.m4a", "-f lavfi -i aevalsrc='0.2*sin(2*PI*440*t):s=48000:d=2:c=5.1'", "-c:a aac", 6},
+    {"opus.ogg", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2",
+     "-ac 2 -c:a libopus -b:a 64k", 2},
+    {"lowest_rate.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2",
+     "-ac 1 -c:a pcm_s16le", 1},
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* out) {
@@ -100,14 +145,30 @@ TEST(Decoder, RejectsWhatItCannotDecodeWithAClearMessage) {
   TempFolder folder;
   auto video = folder / "video.mkv";
   makeAudio(video, "-f lavfi -i testsrc=duration=0.2:size=32x32:rate=10", "-c:v mpeg4");
+  // Files a script or playlist could name, relative to the working folder.
+  makeAudio(folder / "tone.wav", "-f lavfi -i sine=frequency=440:duration=1", "");
+  InFolder inside(folder.path());
+  auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  // Eleven minutes of silence in a few kilobytes: more than real audio packs.
+  testing::runCommand(
+      "head -c 11200000 /dev/zero | flac -s --force-raw-format --endian=little --sign=signed "
+      "--channels=1 --bps=16 --sample-rate=8000 --lax -b 65535 -o silence.flac -");
+  const std::string unreadable = "The file is not in an audio format that can be read.";
   struct {
     std::string name;
     Bytes bytes;
     std::string message;
   } cases[] = {
-      {"garbage", Bytes(4000, 0x5a), "The file is not in an audio format that can be read."},
-      {"empty", Bytes(), "The file is not in an audio format that can be read."},
+      {"garbage", Bytes(4000, 0x5a), unreadable},
+      {"empty", Bytes(), unreadable},
       {"video only", bytesOf(video), "The file has no audio stream."},
+      {"concatenation script", text("ffconcat version 1.0\nfile 'tone.wav'\n"), unreadable},
+      {"playlist", text("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntone.wav\n#EXT-X-ENDLIST\n"),
+       unreadable},
+      {"one sample a second", wavAt(1, 16000), "The audio's sample rate of 1 Hz is not supported."},
+      {"too fast", wavAt(400000, 16000), "The audio's sample rate of 400000 Hz is not supported."},
+      {"longer than its file can hold", bytesOf(folder / "silence.flac"),
+       "The audio is damaged: it claims far more than its file can hold."},
   };
   for (const auto& c : cases) {
     try {

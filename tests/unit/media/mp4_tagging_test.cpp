@@ -56,6 +56,17 @@ std::pair<std::uint32_t, Bytes> item(const Bytes& udta, std::string_view name) {
 
 const Bytes kFtyp = box("ftyp", {text("M4A "), u32(0), text("isomM4A ")});
 
+// A movie header holding `depth` track boxes, each inside the one before.
+Bytes nestedMoov(std::size_t depth) {
+  const Bytes inner = box("stco", {u32(0), u32(0)});
+  Bytes out = concat({u32(8 + depth * 8 + inner.size()), text("moov")});
+  for (std::size_t level = 0; level < depth; ++level) {
+    appendBytes(out, concat({u32((depth - level) * 8 + inner.size()), text("trak")}));
+  }
+  appendBytes(out, inner);
+  return out;
+}
+
 TEST(Mp4Tagging, RecognisesMp4Files) {
   EXPECT_TRUE(isMp4(concat({kFtyp})));
   EXPECT_FALSE(isMp4(Bytes(kFtyp.begin(), kFtyp.begin() + 12)));  // 12 bytes are not enough
@@ -154,6 +165,15 @@ TEST(Mp4Tagging, RejectsDamagedFilesAndFilesWithoutMovieHeader) {
        concat({kFtyp, u32(8 + 12), text("moov"), u32(40), text("trak"), Bytes(4, 0)}), kMp4Damaged},
       {"chunk offsets past their box",
        concat({kFtyp, box("moov", {box("trak", {box("stco", {u32(0), u32(5), u32(100)})})})}),
+       kMp4Damaged},
+      // Under a megabyte, and used to exhaust the stack.
+      {"containers nested a hundred thousand deep", concat({kFtyp, nestedMoov(100000)}),
+       kMp4Damaged},
+      {"a million and one empty boxes", [] {
+         Bytes file = kFtyp;
+         for (int i = 0; i <= 1'000'000; ++i) appendBytes(file, concat({u32(8), text("free")}));
+         return file;
+       }(),
        kMp4Damaged},
   };
   for (const auto& c : cases) {
