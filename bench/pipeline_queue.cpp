@@ -1,6 +1,6 @@
-// The download queue's costs that grow with history: writing queue.json for
-// a queue of 10,000 items (each with its whole track record), and enqueueing
-// a 1,000-track playlist.
+// The download queue's costs that grow with history: restoring and writing
+// queue.json for a queue of 10,000 items (each with its whole track record)
+// and a library of 80,000 files, and enqueueing a 1,000-track playlist.
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +20,7 @@ using Wall = std::chrono::steady_clock;
 constexpr int kItems = 10'000;
 constexpr int kPlaylist = 1'000;
 constexpr int kSaves = 10;
+constexpr int kLibrary = 80'000;
 
 catalogue::Track trackNumber(int n) {
   catalogue::Track track;
@@ -77,8 +78,18 @@ int main() {
     items.push_back(item);
   }
   Batch batch{"b1", "playlist:x", "Batch", std::nullopt, 1, true, temp / "Music/Batch", {}};
+  std::string library = "{";
+  for (int n = 0; n < kLibrary; ++n) {
+    if (n > 0) library += ",";
+    library += "\"" + trackNumber(kItems + kPlaylist + n).id + "\":\"" + temp.path() +
+               "/Music/Library/" + std::to_string(n) + ".mp3\"";
+  }
+  library += "}";
+  // Written as text: building the library as an ordered JSON object would
+  // itself take as long as the restore once did.
+  std::string rest = Json{{"batches", Json::array({batch})}, {"items", items}}.dump();
   testing::writeWholeFile(temp / "data/queue.json",
-                          Json{{"batches", Json::array({batch})}, {"items", items}}.dump());
+                          "{\"library\":" + library + "," + rest.substr(1));
 
   AppLoop loop;
   bridge::HostClient client(host);
@@ -87,7 +98,10 @@ int main() {
   PlayCache play(client, idleServices());
   DownloadQueue queue(client, settings, encoder, play, idleServices());
   loop.run(settings.loadSettings());
+  auto restoring = Wall::now();
   loop.run(queue.restore());
+  std::printf("restore of %d items and a library of %d files: %.1f ms\n", kItems,
+              static_cast<int>(queue.library().size()), ms(Wall::now() - restoring));
 
   double total = 0, worst = 0;
   for (int run = 0; run < kSaves; ++run) {

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,13 +49,42 @@ struct Child {
   int err;
 };
 
+// The child's side between fork and exec: only calls that are safe there.
+// Errors go back through `report` as an errno value.
+[[noreturn]] void becomeTool(const char* program, char* const* argv, int out, int err, int report,
+                             pid_t parent) {
+  // Its own process group, so that stopping the tool also stops the helpers
+  // it started. It dies with this process: an engine left running after a
+  // crash would go on writing into a work folder the next start reuses.
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  // Default signal handling whatever this process ignores or blocks.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &fallback, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int input = ::open("/dev/null", O_RDONLY);
+  if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+    int error = errno;
+    [[maybe_unused]] auto written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+  }
+  ::execve(program, argv, environ);
+  int error = errno;
+  [[maybe_unused]] auto written = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
 Child startChild(const std::string& program, const std::vector<std::string>& args) {
   auto fail = [&](int error) -> HostError {
     return HostError("could not start " + program + ": " + describe(error));
   };
   // Close-on-exec, so that children started at the same time by other runs
-  // do not hold these pipes open.
-  int out[2], err[2];
+  // do not hold these pipes open; `report` closes on a successful exec.
+  int out[2], err[2], report[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw fail(errno);
   if (::pipe2(err, O_CLOEXEC) != 0) {
     int saved = errno;
@@ -63,41 +92,39 @@ Child startChild(const std::string& program, const std::vector<std::string>& arg
     ::close(out[1]);
     throw fail(saved);
   }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-
-  // Its own process group, so that stopping the tool also stops the helpers
-  // it started; default signal handling whatever this process ignores.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    int saved = errno;
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    throw fail(saved);
+  }
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  pid_t pid = 0;
-  int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) becomeTool(program.c_str(), argv.data(), out[1], err[1], report[1], parent);
+  int forkError = pid < 0 ? errno : 0;
+  // Here too, so that a stop right after the start finds the group.
+  if (pid > 0) ::setpgid(pid, pid);
   ::close(out[1]);
   ::close(err[1]);
-  if (error != 0) {
+  ::close(report[1]);
+  int execError = 0;
+  if (pid > 0) {
+    ssize_t got;
+    while ((got = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof execError) execError = 0;
+    if (execError != 0) ::waitpid(pid, nullptr, 0);
+  }
+  ::close(report[0]);
+  if (forkError != 0 || execError != 0) {
     ::close(out[0]);
     ::close(err[0]);
-    throw fail(error);
+    throw fail(forkError != 0 ? forkError : execError);
   }
   return {pid, out[0], err[0]};
 }

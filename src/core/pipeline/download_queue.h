@@ -97,6 +97,7 @@ class DownloadQueue {
   Task<void> retryLater(std::string key);
   void handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled);
   void mark(QueueItem& item, const char* state);
+  Task<void> recordTarget(QueueItem& item, std::string target);
   void finish(QueueItem& item, std::string path);
   void fail(QueueItem& item, std::string message, std::string failureClass);
   void settle(const std::string& batchId);
@@ -109,6 +110,8 @@ class DownloadQueue {
   std::string folderOf(const Batch& batch, const std::string& downloadDir) const;
   std::string newBatchId();
   Task<void> saveLater();
+  Task<void> saveNow();
+  Task<void> removeStaleWork(std::set<std::string> unfinished);
   Task<void> write(std::string text);
 
   bridge::HostClient& client_;

@@ -2,13 +2,20 @@
 
 #include "core/pipeline/download_error.h"
 #include "core/pipeline/engine_output.h"
+#include "core/runtime/future.h"
 
 namespace sondrel::pipeline {
 
 Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
                             CancelToken cancel, std::string purpose) {
-  auto tools = co_await engines.ensureTools();
+  // A cancel stops the wait for tools being installed; the install goes on.
+  EngineTools tools;
+  try {
+    tools = co_await unlessCancelled(engines.ensureTools(), cancel);
+  } catch (const Cancelled&) {
+    throw DownloadError::of("cancelled");
+  }
   auto args = engineArguments(url, folder, format, tools.qjs);
   std::optional<std::string> file;
   bridge::LineCallback onLine = [&file, onProgress](const std::string& line) {
@@ -18,6 +25,9 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
       file = std::move(*path);
     }
   };
+  // The host is told of a cancel only for a run it has begun: a cancelled
+  // one must not begin.
+  if (cancel.fired()) throw DownloadError::of("cancelled");
   auto result = co_await client.run(tools.ytdlp, args, onLine, cancel, purpose);
   // A stopped run is cancelled whatever it printed while dying.
   if (result.killed || cancel.fired()) throw DownloadError::of("cancelled");

@@ -34,6 +34,8 @@ class PlayCache {
   Task<std::optional<std::string>> previewUrl(catalogue::Track track);
   // Removes the play folder with its contents; errors are ignored.
   Task<void> clearPlayFolder();
+  // The folder played files are fetched into, inside the host's temporary folder.
+  Task<std::string> playFolder();
 
  private:
   struct Running {
@@ -41,7 +43,6 @@ class PlayCache {
     CancelSource cancel;
     std::uint64_t run = 0;
   };
-  Task<std::string> playFolder();
   Task<PlayFile> fetch(catalogue::Track track, CancelToken cancel);
   // One fetch, leaving the in-flight map when it ends.
   Task<void> fetchInto(catalogue::Track track, CancelToken cancel, std::uint64_t run,

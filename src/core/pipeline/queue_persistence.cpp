@@ -3,8 +3,11 @@
 
 #include <asio/detached.hpp>
 
+#include "core/bridge/path_text.h"
 #include "core/pipeline/download_queue.h"
+#include "core/pipeline/naming.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::pipeline {
 
@@ -54,7 +57,7 @@ std::string DownloadQueue::snapshotText() const {
   for (const auto& batch : batches_) {
     if (!first) text += ',';
     first = false;
-    text += Json(*batch).dump();
+    text += dumpJson(Json(*batch));
   }
   text += "],\"items\":[";
   first = true;
@@ -62,12 +65,13 @@ std::string DownloadQueue::snapshotText() const {
     if (!first) text += ',';
     first = false;
     auto cached = itemText_.find(item->key);
-    if (cached == itemText_.end()) cached = itemText_.emplace(item->key, Json(*item).dump()).first;
+    if (cached == itemText_.end())
+      cached = itemText_.emplace(item->key, dumpJson(Json(*item))).first;
     text += cached->second;
   }
   Json library(library_);
   Json folders(folders_);
-  text += "],\"library\":" + library.dump() + ",\"folders\":" + folders.dump() + "}";
+  text += "],\"library\":" + dumpJson(library) + ",\"folders\":" + dumpJson(folders) + "}";
   return text;
 }
 
@@ -86,6 +90,11 @@ Task<void> DownloadQueue::saveLater() {
   auto alive = alive_;
   co_await sleep(kQueueSaveDelayMs);
   if (!*alive || !saveArmed_) co_return;
+  saveArmed_ = false;
+  co_await write(snapshotText());
+}
+
+Task<void> DownloadQueue::saveNow() {
   saveArmed_ = false;
   co_await write(snapshotText());
 }
@@ -119,9 +128,11 @@ Task<void> DownloadQueue::restore() {
   for (const Batch& batch : catalogue::listFromJson<Batch>(state["batches"])) {
     if (!batch.id.empty()) batches_.add(batch.id, batch);
   }
+  std::set<std::string> unfinishedWork;
   for (QueueItem item : catalogue::listFromJson<QueueItem>(state["items"])) {
     if (item.key.empty() || !batches_.find(item.batchId)) continue;
     if (!isTerminal(item.state)) {
+      unfinishedWork.insert(tempName(item.key));
       item.state = itemState::queued;
       item.progress = 0;
       item.speed.reset();
@@ -130,9 +141,28 @@ Task<void> DownloadQueue::restore() {
     std::string key = item.key;
     items_.add(key, std::move(item));
   }
+  co_await removeStaleWork(std::move(unfinishedWork));
   changes_.set({});
   pump();
   loaded_.resolve();
+}
+
+// A process that dies during a run leaves the item's work folder behind,
+// and the item may be finished or not even recorded yet. Every work folder
+// goes but those of the unfinished items, which keep their partial
+// downloads for the engine to resume, and the playback cache's.
+Task<void> DownloadQueue::removeStaleWork(std::set<std::string> unfinished) {
+  Host& host = client_.host();
+  try {
+    Dirs dirs = co_await host.dirs();
+    std::string play = co_await playCache_.playFolder();
+    for (const std::string& name : co_await host.listDir(dirs.temp)) {
+      std::string path = bridge::join({dirs.temp, name});
+      if (!unfinished.count(name) && path != play) co_await host.removePath(path);
+    }
+  } catch (const std::exception&) {
+    // No work folder yet, or one that cannot go: nothing depends on it.
+  }
 }
 
 }  // namespace sondrel::pipeline

@@ -86,6 +86,18 @@ void DownloadQueue::mark(QueueItem& item, const char* state) {
   touch(item);
 }
 
+// Crash consistency: the path a file is about to take is written to
+// queue.json before the file moves there. A restart that finds the item
+// unfinished runs it again and, the path being its `replaces`, writes over
+// that same file: whenever the process dies, each track is in its folder
+// once. The record's `path` and state follow with the usual delayed save.
+Task<void> DownloadQueue::recordTarget(QueueItem& item, std::string target) {
+  item.replaces = std::move(target);
+  touch(item);
+  changed();
+  co_await saveNow();
+}
+
 void DownloadQueue::finish(QueueItem& item, std::string path) {
   item.path = path;
   item.replaces.reset();
@@ -169,7 +181,11 @@ Task<void> DownloadQueue::process(ItemRef item) {
 
 void DownloadQueue::handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled) {
   if (cancelled) {
-    if (!isTerminal(item.state)) mark(item, itemState::cancelled);
+    // Queued again by the user while this run was ending: the new run wins,
+    // and the closing pump starts it.
+    if (!isTerminal(item.state) && item.state != itemState::queued) {
+      mark(item, itemState::cancelled);
+    }
     return;
   }
   DownloadError failure = asDownloadError(error);
@@ -195,16 +211,21 @@ Task<void> DownloadQueue::retryLater(std::string key) {
 Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Settings settings,
                                   std::string work, CancelToken signal) {
   SettingsView view{settings};
+  // A cancelled run never moves its item again: the user may have queued it
+  // anew meanwhile. Every step that waits is followed by a check.
+  signal.throwIfFired();
   mark(*item, itemState::matching);
   changed();
   bool apple = item->track.id.rfind("apple:", 0) == 0;
   const CompleteTrack& complete = apple ? services_.completeApple : services_.completeSpotify;
   if (complete) item->track = co_await complete(item->track, signal);
+  signal.throwIfFired();
   touch(*item);
 
   std::optional<PlayFile> played;
   if (!item->sourceUrl) {
     played = co_await playCache_.cachedPlayFile(item->track.id);
+    signal.throwIfFired();
     if (played) {
       item->sourceUrl = played->sourceUrl;
       item->matchedBy = "played";
@@ -253,6 +274,7 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     };
     audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress, signal,
                                          "download");
+    signal.throwIfFired();
   }
 
   mark(*item, itemState::encoding);
@@ -283,6 +305,7 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   // Written in the work folder first: the music folder never holds half a file.
   std::string out = bridge::join({work, "out." + result.ext});
   co_await host.writeFile(out, std::move(result.bytes));
+  co_await recordTarget(*item, target);
   co_await host.moveFile(out, target);
   if (found && found->synced) {
     // The audio is in place; a lyrics file that cannot be written is not worth a retry.
@@ -300,6 +323,9 @@ Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken s
     target = co_await uniquePath(
         client_.host(), bridge::join({folder, episodeFileName(item->track.direct->fileName)}));
   }
+  // The host is asked to cancel only jobs it has begun: this one must not begin.
+  signal.throwIfFired();
+  co_await recordTarget(*item, target);
   mark(*item, itemState::downloading);
   changed();
   auto alive = alive_;

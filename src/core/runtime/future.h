@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/runtime/app_loop.h"
+#include "core/runtime/cancel.h"
 #include "core/runtime/task.h"
 
 namespace sondrel {
@@ -34,14 +35,13 @@ class Future {
   bool sameAs(const Future& other) const { return state_ == other.state_; }
 
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  void resolve(U value) {
+  requires(!std::is_void_v<U>) void resolve(U value) {
     if (state_->settled) return;
     state_->value.emplace(std::move(value));
     settle();
   }
   template <class U = T>
-    requires std::is_void_v<U>
+  requires std::is_void_v<U>
   void resolve() {
     if (state_->settled) return;
     state_->value.emplace();
@@ -111,6 +111,34 @@ Future<T> spawn(Task<T> task) {
   asio::co_spawn(AppLoop::current().executor(), detail::settleInto(std::move(task), future),
                  asio::detached);
   return future;
+}
+
+// Waits for the task, or throws Cancelled as soon as the signal fires. The
+// task itself goes on (others may share what it does); only this wait ends.
+template <class T>
+Task<T> unlessCancelled(Task<T> task, CancelToken signal) {
+  signal.throwIfFired();
+  Future<T> result = spawn(std::move(task));
+  if (!signal.canFire()) co_return co_await result.wait();
+  Future<T> first;
+  asio::co_spawn(
+      AppLoop::current().executor(),
+      [](Future<T> from, Future<T> to) -> Task<void> {
+        try {
+          if constexpr (std::is_void_v<T>) {
+            co_await from.wait();
+            to.resolve();
+          } else {
+            to.resolve(co_await from.wait());
+          }
+        } catch (...) {
+          to.reject(std::current_exception());
+        }
+      }(result, first),
+      asio::detached);
+  auto registration =
+      signal.onCancel([first]() mutable { first.reject(std::make_exception_ptr(Cancelled())); });
+  co_return co_await first.wait();
 }
 
 }  // namespace sondrel

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "core/pipeline/download_error.h"
 #include "core/pipeline/engine_output.h"
 #include "core/runtime/app_loop.h"
+#include "core/runtime/endpoints.h"
 #include "core/runtime/future.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fixture_server.h"
@@ -14,6 +16,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
 #include "tests/unit/pipeline/engine_kit.h"
+#include "tests/unit/runtime/http_test_kit.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -128,6 +131,55 @@ TEST_F(EngineRunTest, CancellationWinsOverTheExitCode) {
     co_return "finished";
   };
   EXPECT_EQ(loop.run(job()), "cancelled: Cancelled");
+}
+
+TEST_F(EngineRunTest, ACancelledRunNeverStartsTheEngine) {
+  behave("source=" + (temp / "audio.m4a") + "\n");
+  CancelSource cancel;
+  cancel.cancel();
+  auto job = [&]() -> Task<std::string> {
+    try {
+      co_await runEngine(engines, client, kUrl, work(), kAudioFormat, {}, cancel.token());
+    } catch (const DownloadError& error) {
+      co_return error.failureClass;
+    }
+    co_return "finished";
+  };
+  EXPECT_EQ(loop.run(job()), "cancelled");
+  EXPECT_FALSE(fs::exists(engine() + ".args"));
+  EXPECT_FALSE(fs::exists(work()));
+}
+
+TEST_F(EngineRunTest, ACancelEndsTheWaitForAnEngineBeingInstalled) {
+  // No record: the engine is looked up afresh, and the lookup does not answer
+  // until the test is done.
+  fs::remove(tools() + "/yt-dlp.json");
+  testing::FixtureServer github;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  github.handle("GET", "/repos/yt-dlp/yt-dlp/releases/latest",
+                [released](const testing::FixtureRequest&) {
+                  released.wait();
+                  return testing::FixtureResponse::json("{}", 503);
+                });
+  Endpoints::global().set({{"api.github.com", github.baseUrl()}});
+  CancelSource cancel;
+  auto job = [&]() -> Task<std::string> {
+    Future<std::string> running =
+        spawn(runEngine(engines, client, kUrl, work(), kAudioFormat, {}, cancel.token()));
+    co_await testing::realWaitFor([&] { return github.requests().size() == 1; });
+    cancel.cancel();
+    try {
+      co_await running.wait();
+    } catch (const DownloadError& error) {
+      co_return error.failureClass;
+    }
+    co_return "finished";
+  };
+  EXPECT_EQ(loop.run(job()), "cancelled");
+  EXPECT_FALSE(fs::exists(engine() + ".args"));
+  release.set_value();
+  Endpoints::global().clear();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "core/pipeline/script_runtime.h"
 #include "core/runtime/clock.h"
@@ -118,8 +120,31 @@ class GetCommandTest : public ::testing::Test {
     int status = pclose(pipe);
     return {WEXITSTATUS(status), output};
   }
+  // Starts the command in a process group of its own, with the engine it starts.
+  pid_t start(const std::string& args) {
+    pid_t child = fork();
+    if (child == 0) {
+      setpgid(0, 0);
+      execl("/bin/sh", "sh", "-c", (command(args) + " > /dev/null 2>&1").c_str(), nullptr);
+      _exit(127);
+    }
+    return child;
+  }
+  void killAll(pid_t child) {
+    kill(-child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
   std::string folder() { return temp / "Music/Test Album"; }
   Json saved() { return Json::parse(readWholeFile(temp / "data/queue.json")); }
+  std::set<std::string> names(const std::string& path) {
+    std::set<std::string> found;
+    if (!fs::exists(path)) return found;
+    for (const auto& entry : fs::directory_iterator(path)) found.insert(entry.path().filename());
+    return found;
+  }
+  const std::set<std::string> kAlbumFiles = {
+      "01 Old Band - First.flac", "01 Old Band - First.lrc",  "02 Old Band - Second.flac",
+      "02 Old Band - Second.lrc", "03 Old Band - Third.flac", "03 Old Band - Third.lrc"};
 
   TempFolder temp;
   FixtureServer server;
@@ -167,19 +192,13 @@ TEST_F(GetCommandTest, AFailedItemMakesTheExitStatusOne) {
 TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   engineConf("delay=1\n");
   writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
-  pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    execl("/bin/sh", "sh", "-c", (command("--format flac") + " > /dev/null 2>&1").c_str(), nullptr);
-    _exit(127);
-  }
+  pid_t child = start("--format flac");
   // Kill it once the first file is in place and the rest are still to come.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(folder() + "/01 Old Band - First.flac") &&
          std::chrono::steady_clock::now() < deadline)
     usleep(20'000);
-  kill(-child, SIGKILL);  // the app and the engine it started
-  waitpid(child, nullptr, 0);
+  killAll(child);
   Json before = saved();
   int unfinished = 0;
   for (const auto& item : before["items"]) unfinished += item["state"] != "done";
@@ -188,16 +207,64 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   engineConf("");
   auto [status, output] = get("--format flac");
   EXPECT_EQ(status, 0) << output;
-  for (const char* name :
-       {"01 Old Band - First.flac", "02 Old Band - Second.flac", "03 Old Band - Third.flac"})
-    EXPECT_TRUE(fs::exists(folder() + "/" + name)) << name;
-  for (const auto& entry : fs::directory_iterator(folder())) {
-    std::string ext = entry.path().extension();
-    EXPECT_TRUE(ext == ".flac" || ext == ".lrc") << entry.path();
-  }
+  EXPECT_EQ(names(folder()), kAlbumFiles);
   Json queue = saved();
   EXPECT_EQ(queue["items"].size(), 3u);
   for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
+}
+
+TEST_F(GetCommandTest, KilledAtAnyInstantARerunLeavesEachTrackOnce) {
+  using Clock = std::chrono::steady_clock;
+  engineConf("delay=0.2\n");
+  writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
+  auto begun = Clock::now();
+  ASSERT_EQ(get("--format flac").first, 0);
+  auto whole = Clock::now() - begun;
+
+  // Instants spread over a whole run, and the moments right after each file
+  // is placed, while the queue's record of it may not yet be saved.
+  struct Instant {
+    std::string what;
+    Clock::duration after;
+    std::string placed;
+  };
+  std::vector<Instant> instants;
+  for (int k = 1; k <= 12; ++k)
+    instants.push_back({std::to_string(k) + "/13 through", whole * k / 13, ""});
+  for (const char* placed :
+       {"01 Old Band - First.flac", "02 Old Band - Second.flac", "03 Old Band - Third.flac"})
+    instants.push_back({std::string("as ") + placed + " is placed", {}, placed});
+
+  for (const auto& instant : instants) {
+    SCOPED_TRACE(instant.what);
+    fs::remove_all(temp / "Music");
+    fs::remove_all(temp / "data/work");
+    fs::remove(temp / "data/queue.json");
+    pid_t child = start("--format flac");
+    auto started = Clock::now();
+    if (instant.placed.empty()) {
+      std::this_thread::sleep_until(started + instant.after);
+    } else {
+      while (!fs::exists(folder() + "/" + instant.placed) &&
+             Clock::now() < started + std::chrono::seconds(60))
+        usleep(500);
+    }
+    killAll(child);
+    if (fs::exists(temp / "data/queue.json")) {
+      Json killed = Json::parse(readWholeFile(temp / "data/queue.json"), nullptr, false);
+      EXPECT_TRUE(killed.is_object() && killed["items"].is_array());
+    }
+
+    auto [status, output] = get("--format flac");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(names(folder()), kAlbumFiles);
+    EXPECT_EQ(names(temp / "data/work"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(temp / "data/queue.tmp"));
+    Json queue = saved();
+    ASSERT_EQ(queue["items"].size(), 3u);
+    for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
+    EXPECT_EQ(queue["library"].size(), 3u);
+  }
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ PipelineServices QueueKit::services() {
   services.runEngine = [this](std::string url, std::string folder, std::string,
                               EngineProgress onProgress, CancelToken cancel,
                               std::string) -> Task<std::string> {
+    // As the real run: one cancelled before it starts never starts.
+    if (cancel.fired()) throw DownloadError::of("cancelled");
     engineUrls.push_back(url);
     if (engineHangs) {
       Future<void> never;

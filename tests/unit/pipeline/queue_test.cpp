@@ -93,9 +93,12 @@ TEST_F(QueueTest, ANetworkFailureIsRetriedOnceThenFails) {
   kit.engineFailures = {"network", "network"};
   kit.enqueue(kit.album({albumTrack(1, "First")}));
   kit.runUntil([&] { return kit.item("trk1").state == "failed"; });
-  bool sawRetrying = false;
-  for (const auto& [state, progress] : kit.states) sawRetrying |= state == "queued";
-  EXPECT_TRUE(sawRetrying);
+  // Queued again once a run had begun: the first "queued" is the enqueue's own.
+  auto began = std::find_if(kit.states.begin(), kit.states.end(),
+                            [](const auto& state) { return state.first != "queued"; });
+  EXPECT_NE(std::find_if(began, kit.states.end(),
+                         [](const auto& state) { return state.first == "queued"; }),
+            kit.states.end());
   QueueItem item = kit.item("trk1");
   EXPECT_EQ(item.state, "failed");
   EXPECT_EQ(item.error, "The connection dropped.");
@@ -183,6 +186,58 @@ TEST_F(QueueTest, CancellingABatchStopsTheRunningItemAndTheRest) {
   EXPECT_TRUE(kit.queue->items().size() == 0);
   EXPECT_TRUE(kit.queue->library().count("trk2"));
   EXPECT_TRUE(fs::exists(kit.music() + "/Album - One/02 Artist - Second.mp3"));
+}
+
+TEST_F(QueueTest, QueuedAgainWhileTheCancelledRunIsEndingTheItemRuns) {
+  struct Case {
+    const char* what;
+    std::function<void(const QueueItem&)> requeue;
+  };
+  const std::vector<Case> cases = {
+      {"retry", [&](const QueueItem& item) { kit.queue->retry(item.key); }},
+      {"pick",
+       [&](const QueueItem& item) {
+         finder::SourceCandidate picked;
+         picked.url = "https://www.youtube.com/watch?v=picked";
+         kit.queue->pick(item.key, picked);
+       }},
+      {"retry failed", [&](const QueueItem& item) { kit.queue->retryFailed(item.batchId); }},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    catalogue::Track track = albumTrack(++number, c.what);
+    std::size_t runs = kit.engineUrls.size();
+    kit.engineHangs = true;
+    kit.loop.run(kit.queue->enqueue(kit.album({track})));
+    kit.runUntil([&] { return kit.engineUrls.size() == runs + 1; });
+    QueueItem running = kit.item(track.id);
+    kit.queue->cancelBatch(running.batchId);
+    c.requeue(running);  // the cancelled run has not ended yet
+    kit.engineHangs = false;
+    kit.runUntilIdle();
+    EXPECT_EQ(kit.item(track.id).state, "done");
+    EXPECT_EQ(kit.engineUrls.size(), runs + 2);
+  }
+}
+
+TEST_F(QueueTest, AnEpisodeCancelledAsItStartsIsNeverDownloaded) {
+  kit.server.on("GET", "/episodes/one.mp3", FixtureResponse::text("episode-bytes", "audio/mpeg"));
+  catalogue::Track episode;
+  episode.id = "pod:feed:1";
+  episode.title = "Episode One";
+  episode.direct = catalogue::DirectFile{kit.server.baseUrl() + "/episodes/one.mp3", "One.mp3"};
+  EnqueueRequest request;
+  request.source = "podcast:feed";
+  request.title = "The Show";
+  request.tracks = {episode};
+  kit.loop.run(kit.queue->enqueue(request));
+  // Its run has begun and waits on the file system.
+  kit.queue->cancelBatch(kit.item("pod:feed:1").batchId);
+  kit.runUntil([&] { return !kit.queue->busy(); });
+  EXPECT_EQ(kit.item("pod:feed:1").state, "cancelled");
+  EXPECT_EQ(kit.server.count("GET", "/episodes/one.mp3"), 0u);
+  EXPECT_FALSE(fs::exists(kit.music() + "/The Show/One.mp3"));
 }
 
 TEST_F(QueueTest, APlayedTrackIsTakenOverWithoutAnotherEngineRun) {
@@ -295,6 +350,44 @@ TEST_F(QueueRestoreTest, UnfinishedItemsResumeKeepingTheirAttempts) {
   EXPECT_FALSE(item.matchConfidence);  // files from before it was kept still load
   EXPECT_EQ(kit.queue->items().size(), 1u);
   EXPECT_EQ(kit.engineUrls, std::vector<std::string>{"https://www.youtube.com/watch?v=x"});
+}
+
+TEST_F(QueueRestoreTest, BatchItemsFollowTheIndexAndLatestForTheNewestBatch) {
+  auto batch = [](const char* id, std::int64_t createdAt) {
+    return Json{{"id", id},     {"title", id},         {"cover", nullptr}, {"createdAt", createdAt},
+                {"done", true}, {"folder", "/music/x"}};
+  };
+  auto item = [](const char* batchId, const char* trackId, int index) {
+    catalogue::Track track = albumTrack(1, "First");
+    track.id = trackId;
+    return Json{{"key", std::string(batchId) + ":" + trackId},
+                {"batchId", batchId},
+                {"track", track},
+                {"index", index},
+                {"format", "mp3"},
+                {"state", "done"},
+                {"progress", 100},
+                {"attempts", 1}};
+  };
+  Json state{
+      {"batches",
+       Json::array({batch("old", 5), batch("new", 9), batch("tie", 9), batch("mid", 7)})},
+      {"items", Json::array({item("mid", "shared", 0), item("old", "c", 2), item("old", "a", 0),
+                             item("old", "b", 1), item("old", "a2", 0), item("old", "shared", 3),
+                             item("new", "shared", 0), item("tie", "shared", 0)})},
+      {"library", Json::object()},
+      {"folders", Json::object()}};
+  fs::create_directories(kit.temp / "data");
+  writeWholeFile(kit.temp / "data/queue.json", state.dump());
+  kit.start();
+  std::vector<std::string> order;
+  for (const QueueItem& listed : kit.queue->batchItems("old")) order.push_back(listed.track.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "a2", "b", "c", "shared"}));
+  // The newest batch wins; of two equally new, the first inserted.
+  ASSERT_TRUE(kit.queue->latestFor("shared"));
+  EXPECT_EQ(kit.queue->latestFor("shared")->batchId, "new");
+  EXPECT_EQ(kit.queue->batchOfTrack("shared"), "new");
+  EXPECT_FALSE(kit.queue->latestFor("missing"));
 }
 
 TEST_F(QueueRestoreTest, ACorruptFileIsKeptAsideAndTheQueueStartsEmpty) {
