@@ -3,17 +3,56 @@
 #include <httplib.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
 #include <chrono>
 #include <fstream>
 #include <future>
 
+#include "core/runtime/json_text.h"
+#include "host/server/connection_stream.h"
 #include "host/server/event_stream.h"
 #include "host/server/request_guard.h"
 
 namespace sondrel::server {
 
+// httplib reads and answers requests, but the bridge decides which
+// connection gets a thread: accepted sockets go to the gate, and requests
+// are served from the connection streams of our own threads.
+class GatedHttpServer : public httplib::Server {
+ public:
+  explicit GatedHttpServer(std::function<void(Connection)> onAccept)
+      : onAccept_(std::move(onAccept)) {
+    new_task_queue = [] { return new HandOver(); };
+  }
+
+  // True when the answer went out; `closed` when the client asked to close.
+  bool serveRequest(httplib::Stream& stream, bool last, bool& closed) {
+    return process_request(stream, last, closed, {});
+  }
+
+ private:
+  // Runs each accepted socket's job on the accepting thread: it only hands
+  // the socket to the gate.
+  struct HandOver : httplib::TaskQueue {
+    void enqueue(std::function<void()> job) override { job(); }
+    void shutdown() override {}
+  };
+
+  bool process_and_close_socket(socket_t sock) override {
+    onAccept_(Connection{sock, {}, 0});
+    return true;
+  }
+
+  std::function<void(Connection)> onAccept_;
+};
+
 namespace {
 constexpr auto kSecretPrefix = R"(/[^/]+)";
+// Requests on one kept-alive connection before it is closed.
+constexpr int kRequestsPerConnection = 100;
+// Commands carry whole track lists; nothing the page sends comes near.
+constexpr std::size_t kLargestBody = 64 * 1024 * 1024;
+constexpr std::chrono::milliseconds kWriteWait{5000};
 
 // The library's default also shares the port with any other listener
 // (SO_REUSEPORT); a second copy of the app must find the port taken.
@@ -24,7 +63,7 @@ void exclusivePort(socket_t sock) {
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(dumpJson(body), "application/json");
 }
 
 // Serves the file in pieces so that a Range request reads only its part.
@@ -55,9 +94,17 @@ BridgeServer::BridgeServer(app::AppService& app, AppLoop& loop, BridgeOptions op
       loop_(loop),
       options_(options),
       secret_(app::randomHex(24)),
-      server_(std::make_unique<httplib::Server>()) {
-  int threads = options_.threads;
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+      streams_(static_cast<std::size_t>(std::max(options.streams, 1))),
+      server_(
+          std::make_unique<GatedHttpServer>([this](Connection c) { gate_.admit(std::move(c)); })),
+      workers_(static_cast<std::size_t>(std::max(options.threads, 2))),
+      gate_(secret_, options.gate, [this](Connection connection) {
+        asio::post(workers_, [this, connection = std::move(connection)]() mutable {
+          serve(std::move(connection));
+        });
+      }) {
+  server_->set_payload_max_length(kLargestBody);
+  server_->set_keep_alive_max_count(kRequestsPerConnection);
   routes();
   server_->set_socket_options(exclusivePort);
   if (options_.preferredPort && server_->bind_to_port("127.0.0.1", options_.preferredPort))
@@ -65,7 +112,10 @@ BridgeServer::BridgeServer(app::AppService& app, AppLoop& loop, BridgeOptions op
   else
     port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot listen on the loopback address");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
 }
 
 BridgeServer::~BridgeServer() {
@@ -74,8 +124,33 @@ BridgeServer::~BridgeServer() {
 
 void BridgeServer::stop() {
   if (stopping_.exchange(true)) return;
-  server_->stop();
+  // A server stopped before its thread has begun listening would listen on:
+  // it is asked again until it has ended.
+  while (!listenEnded_) {
+    server_->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (thread_.joinable()) thread_.join();
+  gate_.stop();
+  // Running requests end soon: streams and commands watch `stopping_`, and
+  // every read and write has a time limit.
+  workers_.join();
+}
+
+void BridgeServer::serve(Connection connection) {
+  bool closed = false;
+  bool last = ++connection.served >= kRequestsPerConnection;
+  bool answered = false;
+  {
+    ConnectionStream stream(connection, std::chrono::steady_clock::now() + options_.body,
+                            kWriteWait);
+    answered = server_->serveRequest(stream, last, closed);
+  }
+  if (answered && !closed && !last && !stopping_) {
+    gate_.admit(std::move(connection));
+  } else {
+    closeConnection(connection);
+  }
 }
 
 std::string BridgeServer::url() const {
@@ -112,16 +187,16 @@ void BridgeServer::routes() {
 
   s.Post(std::string(kSecretPrefix) + R"(/ipc/([a-z0-9_]+))",
          [this](const httplib::Request& req, httplib::Response& res) {
-           Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+           Json args = req.body.empty() ? Json::object() : parseJson(req.body);
            if (args.is_discarded()) return sendJson(res, 400, Json{{"error", "invalid JSON"}});
            auto answer = callOnAppLoop(req.matches[1], std::move(args));
            sendJson(res, answer.ok ? 200 : 400, answer.body);
          });
 
-  s.Get(std::string(kSecretPrefix) + "/events",
-        [this](const httplib::Request& req, httplib::Response& res) {
-          streamEvents(app_.events(), stopping_, req.get_header_value("Last-Event-ID"), res);
-        });
+  s.Get(std::string(kSecretPrefix) + "/events", [this](const httplib::Request& req,
+                                                       httplib::Response& res) {
+    streamEvents(app_.events(), stopping_, streams_, req.get_header_value("Last-Event-ID"), res);
+  });
 
   s.Get(std::string(kSecretPrefix) + R"(/media/([0-9a-f]+))",
         [this](const httplib::Request& req, httplib::Response& res) {

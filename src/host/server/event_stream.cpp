@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace sondrel::server {
@@ -30,7 +31,25 @@ std::string formatEvent(const app::Event& event) {
          "\n\n";
 }
 
-void streamEvents(const app::EventHub& hub, const std::atomic<bool>& stopping,
+std::shared_ptr<const std::atomic<bool>> StreamSlots::open() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(open_, [](const auto& slot) { return slot.expired(); });
+  while (!open_.empty() && open_.size() >= limit_) {
+    if (auto oldest = open_.front().lock()) *oldest = true;
+    open_.pop_front();
+  }
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  open_.push_back(flag);
+  return flag;
+}
+
+std::size_t StreamSlots::openCount() const {
+  std::lock_guard lock(mutex_);
+  return std::count_if(open_.begin(), open_.end(),
+                       [](const auto& slot) { return !slot.expired(); });
+}
+
+void streamEvents(const app::EventHub& hub, const std::atomic<bool>& stopping, StreamSlots& slots,
                   const std::string& lastEventId, httplib::Response& res) {
   struct Cursor {
     std::uint64_t after;
@@ -40,14 +59,15 @@ void streamEvents(const app::EventHub& hub, const std::atomic<bool>& stopping,
   auto cursor = std::make_shared<Cursor>(Cursor{parseId(lastEventId, hub.lastId())});
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
-      "text/event-stream", [&hub, &stopping, cursor](std::size_t, httplib::DataSink& sink) {
+      "text/event-stream",
+      [&hub, &stopping, cursor, ended = slots.open()](std::size_t, httplib::DataSink& sink) {
         std::string out;
         if (!cursor->greeted) {
           cursor->greeted = true;
           out += "retry: 1000\n\n";
         }
         auto batch = hub.waitAfter(cursor->after, kPoll);
-        if (stopping || batch.closed) {
+        if (stopping || batch.closed || *ended || !sink.is_writable()) {
           sink.done();
           return false;
         }

@@ -11,7 +11,7 @@ const char* const kContentSecurityPolicy =
     "connect-src 'self'; worker-src 'self' blob:; object-src 'none'";
 
 namespace {
-bool sameSecret(const std::string& given, const std::string& secret) {
+bool sameSecret(std::string_view given, const std::string& secret) {
   return !secret.empty() && given.size() == secret.size() &&
          CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
 }
@@ -22,15 +22,19 @@ bool loopbackHost(const std::string& host, int port) {
 }
 }  // namespace
 
+bool underSecret(std::string_view path, const std::string& secret) {
+  if (path.size() < 2 || path[0] != '/') return false;
+  auto end = path.find('/', 1);
+  if (end == std::string_view::npos) return false;
+  return sameSecret(path.substr(1, end - 1), secret);
+}
+
 bool allowedRequest(const GuardedRequest& request, int port, const std::string& secret) {
   if (!loopbackHost(request.host, port)) return false;
   if (request.origin &&
       !(request.origin->rfind("http://", 0) == 0 && loopbackHost(request.origin->substr(7), port)))
     return false;
-  if (request.path.size() < 2 || request.path[0] != '/') return false;
-  auto end = request.path.find('/', 1);
-  if (end == std::string::npos) return false;
-  return sameSecret(request.path.substr(1, end - 1), secret);
+  return underSecret(request.path, secret);
 }
 
 std::string pathAfterSecret(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sondrel::server {
 
@@ -17,6 +18,9 @@ struct GuardedRequest {
 };
 
 bool allowedRequest(const GuardedRequest& request, int port, const std::string& secret);
+
+// Whether the path's first segment is the secret, followed by "/".
+bool underSecret(std::string_view path, const std::string& secret);
 
 // The path after the secret segment ("/x/assets/a.js" -> "/assets/a.js").
 std::string pathAfterSecret(const std::string& path);

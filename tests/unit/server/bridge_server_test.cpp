@@ -1,8 +1,12 @@
 #include "host/server/bridge_server.h"
 
+#include <arpa/inet.h>
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -29,6 +33,46 @@ OwnedAsset compressed(std::string path, const std::string& text) {
   return {std::move(path), std::move(out)};
 }
 
+// A client that talks to the bridge byte by byte, as a hostile one would.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+  }
+  // Everything until the server closes; nothing more when it has not
+  // closed within 5 seconds of silence.
+  std::string readToEnd(bool* closed) {
+    std::string seen;
+    char buffer[4096];
+    while (true) {
+      ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        *closed = got == 0 || errno == ECONNRESET;
+        return seen;
+      }
+      seen.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
 const std::string kIndex = "<!doctype html><title>Sondrel</title>";
 // Long enough that compressing it again would give other bytes.
 const std::string kScript = [] {
@@ -45,6 +89,8 @@ class BridgeTest : public ::testing::Test {
     for (const auto& asset : owned)
       table.push_back({asset.path.c_str(), asset.bytes.data(), asset.bytes.size()});
     app.commands().add("where", [this](Json) -> Task<Json> { co_return loop.onAppThread(); });
+    // Text from outside may hold bytes that are not UTF-8.
+    app.commands().add("latin1", [](Json) -> Task<Json> { co_return "caf\xe9"; });
     bridge =
         std::make_unique<BridgeServer>(app, loop, BridgeOptions{.assets = table, .threads = 8});
     loopThread = std::thread([this] { loop.runForever(); });
@@ -53,6 +99,11 @@ class BridgeTest : public ::testing::Test {
     bridge->stop();
     loop.stop();
     loopThread.join();
+  }
+  void restart(BridgeOptions options) {
+    bridge->stop();
+    options.assets = table;
+    bridge = std::make_unique<BridgeServer>(app, loop, options);
   }
 
   std::string prefix() const { return "/" + bridge->secret(); }
@@ -170,6 +221,9 @@ TEST_F(BridgeTest, RunsCommandsOnTheAppThreadAndAnswersFailuresAsErrors) {
   EXPECT_EQ(status, 400);
   EXPECT_EQ(post("nothing_here", "{}", &status), (Json{{"error", "unknown command nothing_here"}}));
   EXPECT_EQ(client().Get(prefix() + "/ipc/dirs")->status, 404);  // commands are POST only
+  EXPECT_EQ(post("latin1", "{}", &status), "caf\uFFFD");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(post("dirs", std::string(100000, '['), &status), (Json{{"error", "invalid JSON"}}));
 }
 
 // Reads the event stream until `enough` says stop.
@@ -228,6 +282,117 @@ TEST_F(BridgeTest, OpenEventStreamsDoNotStarveCommands) {
   done = true;
   app.events().publish("notice", Json{{"message", "bye"}});
   for (auto& s : streams) s.join();
+}
+
+TEST_F(BridgeTest, SlowClientsWithoutTheSecretHoldNoRequestThread) {
+  // Far more connections than threads, each sending a byte now and then and
+  // never a whole line.
+  std::atomic<bool> done{false};
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(std::make_unique<RawClient>(bridge->port()));
+    ASSERT_TRUE(slow.back()->connected());
+  }
+  std::thread dripping([&] {
+    for (int round = 0; !done && round < 100; ++round) {
+      for (auto& client : slow) client->send("G");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(post("app_version", "{}"), "0.2.1");
+  auto page = client().Get(prefix() + "/");
+  EXPECT_TRUE(page && page->body == kIndex);
+  done = true;
+  dripping.join();
+}
+
+TEST_F(BridgeTest, AFirstLineWithoutTheSecretIsRefusedBeforeAnyHeader) {
+  for (std::string line :
+       {std::string("GET / HTTP/1.1\r\n"), std::string("POST /ipc/dirs HTTP/1.1\r\n"),
+        "GET /" + std::string(bridge->secret().size(), 'a') + "/ HTTP/1.1\r\n"}) {
+    SCOPED_TRACE(line);
+    RawClient raw(bridge->port());
+    raw.send(line);  // and nothing more
+    bool closed = false;
+    std::string answer = raw.readToEnd(&closed);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find(kContentSecurityPolicy), std::string::npos);
+    EXPECT_TRUE(closed);
+  }
+}
+
+TEST_F(BridgeTest, AHeadOrBodyThatTakesTooLongIsCutOff) {
+  using std::chrono::milliseconds;
+  restart({.threads = 4,
+           .gate = {.head = milliseconds(300), .idle = milliseconds(300)},
+           .body = milliseconds(300)});
+  const std::string head = "POST " + prefix() +
+                           "/ipc/app_version HTTP/1.1\r\nHost: " + hostHeader() +
+                           "\r\nContent-Type: application/json\r\n";
+  struct Case {
+    const char* what;
+    std::string sent;
+  } cases[] = {
+      {"nothing at all", ""},
+      {"part of the head", head},
+      {"part of the body", head + "Content-Length: 100\r\n\r\n{\"a\":"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient raw(bridge->port());
+    raw.send(c.sent);
+    bool closed = false;
+    std::string answer = raw.readToEnd(&closed);
+    EXPECT_TRUE(closed) << answer;
+    EXPECT_EQ(answer.find("0.2.1"), std::string::npos);
+  }
+  // A whole request on a kept-alive connection still gets its answer.
+  RawClient raw(bridge->port());
+  raw.send(head + "Content-Length: 2\r\n\r\n{}");
+  bool closed = false;
+  std::string answer = raw.readToEnd(&closed);
+  EXPECT_NE(answer.find("\"0.2.1\""), std::string::npos) << answer;
+  EXPECT_TRUE(closed);  // idle after its answer: closed in the end
+}
+
+TEST_F(BridgeTest, EventStreamsBeyondTheLimitCloseTheOldestAndClosedPagesFreeTheirs) {
+  restart({.threads = 4, .streams = 2});
+  std::atomic<int> ended{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.emplace_back([&] {
+      readEvents(bridge->port(), prefix() + "/events", {},
+                 [&](const std::string&) { return done.load(); });
+      ++ended;
+    });
+    // Each starts after the one before.
+    while (bridge->openStreams() < std::size_t(std::min(i + 1, 2))) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // The first stream was closed for the third; commands still go through.
+  for (int i = 0; i < 500 && ended < 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(post("app_version", "{}"), "0.2.1");
+  done = true;
+  app.events().publish("notice", Json{{"message", "bye"}});
+  for (auto& stream : streams) stream.join();
+  for (int i = 0; i < 500 && bridge->openStreams() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  // A page that goes away gives its stream's thread back.
+  {
+    RawClient raw(bridge->port());
+    raw.send("GET " + prefix() + "/events HTTP/1.1\r\nHost: " + hostHeader() + "\r\n\r\n");
+    for (int i = 0; i < 500 && bridge->openStreams() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(bridge->openStreams(), 1u);
+  }
+  for (int i = 0; i < 500 && bridge->openStreams() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(bridge->openStreams(), 0u);
 }
 
 TEST_F(BridgeTest, ServesOnlyHandedOutMediaWithRanges) {
