@@ -165,7 +165,8 @@ Task<Json> fetchEmbedPage(std::string kind, std::string id, CancelToken signal) 
                      : html.find(kScriptClosing, opening + kDataOpening.size());
   if (closing == std::string::npos) throw SpotifyError("Spotify's page changed shape.", "changed");
   auto start = opening + kDataOpening.size();
-  Json page = Json::parse(html.substr(start, closing - start));
+  Json page = parseJson(std::string_view(html).substr(start, closing - start));
+  if (page.is_discarded()) throw SpotifyError("Spotify's page changed shape.", "changed");
   rememberToken(page);
   co_return page;
 }

@@ -7,6 +7,7 @@
 #include "core/catalogue/service_hosts.h"
 #include "core/pipeline/staged_install.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -150,7 +151,7 @@ Task<std::string> ScriptRuntime::provide(const ToolPaths& paths) {
 Task<std::optional<std::string>> ScriptRuntime::recordedTag(const std::string& record) {
   auto text = co_await client_.host().readText(record);
   if (!text) co_return std::nullopt;
-  auto json = Json::parse(*text, nullptr, false);
+  auto json = parseJson(*text);
   if (!json.is_object() || !json.contains("version") || !json["version"].is_string())
     co_return std::nullopt;
   co_return json["version"].get<std::string>();

@@ -1,6 +1,6 @@
 #include "host/updater/update_manifest.h"
 
-#include "core/runtime/json.h"
+#include "core/runtime/json_text.h"
 #include "host/host.h"
 #include "host/updater/version_order.h"
 
@@ -15,7 +15,7 @@ std::string textField(const Json& object, const char* name) {
 }  // namespace
 
 UpdateOffer readManifest(const std::string& text, const std::string& platform) {
-  auto manifest = Json::parse(text, nullptr, false);
+  auto manifest = parseJson(text);
   if (manifest.is_discarded() || !manifest.is_object())
     throw HostError("the update manifest is not JSON");
   UpdateOffer offer;

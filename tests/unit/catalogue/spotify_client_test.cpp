@@ -69,6 +69,10 @@ TEST_F(SpotifyClientTest, EmbedFailuresCarryTheirMessageAndCode) {
   noUri["props"]["pageProps"]["state"]["data"]["entity"].erase("uri");
   std::string otherOpening = embedHtml(fixtureJson("album_embed.json"));
   otherOpening.replace(otherOpening.find("type="), 4, "data-type=");
+  std::string notJson = embedHtml(Json::object());
+  notJson.replace(notJson.find("{}"), 2, "{\"props\":");
+  std::string tooDeep = embedHtml(Json::object());
+  tooDeep.replace(tooDeep.find("{}"), 2, std::string(100000, '[') + std::string(100000, ']'));
 
   const std::vector<Case> cases = {
       {"404", withStatus(404), "No such album on Spotify.", "not_found"},
@@ -78,6 +82,10 @@ TEST_F(SpotifyClientTest, EmbedFailuresCarryTheirMessageAndCode) {
       {"no uri", sondrel::testing::FixtureResponse::text(embedHtml(noUri)),
        "No such album on Spotify.", "not_found"},
       {"no element", sondrel::testing::FixtureResponse::text(otherOpening),
+       "Spotify's page changed shape.", "changed"},
+      {"data that is not JSON", sondrel::testing::FixtureResponse::text(notJson),
+       "Spotify's page changed shape.", "changed"},
+      {"data nested far too deep", sondrel::testing::FixtureResponse::text(tooDeep),
        "Spotify's page changed shape.", "changed"},
   };
   for (const auto& c : cases) {
