@@ -61,9 +61,16 @@ void exclusivePort(socket_t sock) {
   setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
+// Sent as a provider of known length, which the server leaves uncompressed:
+// as a body it would be Brotli-compressed at the slowest setting, seconds for
+// the queue of a long download history, and for nothing on the loopback.
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(dumpJson(body), "application/json");
+  auto text = std::make_shared<std::string>(dumpJson(body));
+  res.set_content_provider(text->size(), "application/json",
+                           [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(text->data() + offset, length);
+                           });
 }
 
 // Serves the file in pieces so that a Range request reads only its part.

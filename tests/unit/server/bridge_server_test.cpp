@@ -91,6 +91,7 @@ class BridgeTest : public ::testing::Test {
     app.commands().add("where", [this](Json) -> Task<Json> { co_return loop.onAppThread(); });
     // Text from outside may hold bytes that are not UTF-8.
     app.commands().add("latin1", [](Json) -> Task<Json> { co_return "caf\xe9"; });
+    app.commands().add("long", [](Json) -> Task<Json> { co_return std::string(1 << 20, 'x'); });
     bridge =
         std::make_unique<BridgeServer>(app, loop, BridgeOptions{.assets = table, .threads = 8});
     loopThread = std::thread([this] { loop.runForever(); });
@@ -206,6 +207,20 @@ TEST_F(BridgeTest, SendsTheStoredCompressedBytesToBrowsersThatTakeThem) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
   EXPECT_EQ(plain->body, kScript);
+}
+
+// Compressing a large answer at the library's setting takes seconds; on the
+// loopback it gains nothing.
+TEST_F(BridgeTest, AnswersCommandsUncompressedEvenToClientsThatTakeBrotli) {
+  auto raw = client();
+  raw.set_decompress(false);
+  auto answer =
+      raw.Post(prefix() + "/ipc/long", {{"Accept-Encoding", "gzip, br"}}, "{}", "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(answer->body, Json(std::string(1 << 20, 'x')).dump());
 }
 
 TEST_F(BridgeTest, RunsCommandsOnTheAppThreadAndAnswersFailuresAsErrors) {
