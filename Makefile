@@ -1,6 +1,6 @@
 # Entry points: setup, build, test, run, install, package. Each first installs
 # whatever is missing (quick when everything is there).
-.PHONY: setup build test run screenshot install uninstall package clean
+.PHONY: setup build test run screenshot install uninstall package page-api clean
 
 # Where `make install` lays out the app; the .deb always uses /usr.
 PREFIX ?= $(HOME)/.local
@@ -34,6 +34,12 @@ uninstall:
 # build/sondrel_<version>_<arch>.deb
 package: build
 	bash scripts/package
+
+# The page's typed commands, written from the core's declarations of them.
+page-api:
+	cmake --preset default
+	cmake --build --preset default --target generate_page_api
+	build/tools/generate_page_api page/src/api/commands.ts
 
 clean:
 	rm -rf build

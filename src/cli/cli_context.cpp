@@ -1,13 +1,12 @@
 #include "cli/cli_context.h"
 
-#include "core/runtime/endpoints.h"
 #include "core/runtime/json_text.h"
 
 namespace sondrel::cli {
 
 CliContext::CliContext() {
   dirs_ = loop_.run(host_.dirs());
-  Endpoints::global().loadFrom(dirs_.data);
+  loop_.run(core_.open());
 }
 
 void printJson(const Json& value) {

@@ -21,13 +21,12 @@ media::TagRecord testTags() {
   return tags;
 }
 
-Task<Json> encodeEntry(Host& host, std::string source, std::string dest, std::string format) {
+Task<Json> encodeEntry(app::Core& core, std::string source, std::string dest, std::string format) {
   auto started = std::chrono::steady_clock::now();
   try {
-    media::TrackEncoder encoder(host);
-    auto result = co_await encoder.encodeTrack(source, testTags(), format);
+    auto result = co_await core.encoder().encodeTrack(source, testTags(), format);
     auto size = result.bytes.size();
-    co_await host.writeFile(dest, std::move(result.bytes));
+    co_await core.host().writeFile(dest, std::move(result.bytes));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - started)
                   .count();
@@ -47,7 +46,7 @@ int encodeCommand(const std::vector<std::string>& args) {
       throw std::runtime_error("dest must end in .mp3, .m4a, .flac or .wav");
     }
     CliContext context;
-    Json entry = context.loop().run(encodeEntry(context.host(), args[0], dest, format));
+    Json entry = context.loop().run(encodeEntry(context.core(), args[0], dest, format));
     printJson(entry);
     if (entry["ok"].get<bool>()) return 0;
     std::cerr << entry["error"].get<std::string>() << "\n";

@@ -11,7 +11,6 @@
 #include "cli/command_registry.h"
 #include "core/catalogue/open_link.h"
 #include "core/pipeline/download_queue.h"
-#include "core/pipeline/engine_manager.h"
 #include "core/runtime/clock.h"
 #include "host/data_folder_lock.h"
 
@@ -87,13 +86,8 @@ bool settled(const DownloadQueue& queue) {
 }
 
 Task<int> get(CliContext& context, GetOptions options) {
-  bridge::HostClient client(context.host());
-  SettingsStore settings(context.host());
-  EngineManager engines(client);
-  media::TrackEncoder encoder(context.host());
-  PipelineServices services = PipelineServices::live(engines, client);
-  PlayCache play(client, services);
-  DownloadQueue queue(client, settings, encoder, play, services);
+  co_await context.core().start();
+  DownloadQueue& queue = context.core().queue();
 
   // A terminal gets one line rewritten in place; anything else plain lines
   // when an item changes state.
@@ -112,8 +106,6 @@ Task<int> get(CliContext& context, GetOptions options) {
     }
   });
 
-  co_await settings.loadSettings();
-  co_await queue.restore();
   catalogue::CataloguePage page = co_await catalogue::openLink(options.text);
   EnqueueRequest request;
   request.source = page.key;

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "core/app/app_service.h"
-#include "core/runtime/endpoints.h"
 #include "host/data_folder_lock.h"
 #include "host/server/bridge_server.h"
 #include "host/system_host.h"
@@ -17,10 +16,10 @@ int main() {
   try {
     AppLoop loop;
     SystemHost host;
-    auto data = loop.run(host.dirs()).data;
-    DataFolderLock lock(data, "sondrel-server");
-    Endpoints::global().loadFrom(data);
-    app::AppService app(host, nullptr);
+    DataFolderLock lock(loop.run(host.dirs()).data, "sondrel-server");
+    app::Core core(host);
+    loop.run(core.start());
+    app::AppService app(core, nullptr);
     server::BridgeServer bridge(app, loop, {.assets = server::embeddedPageAssets()});
     std::cout << bridge.url() << std::endl;
 
@@ -30,6 +29,7 @@ int main() {
       loop.stop();
     });
     loop.runForever();
+    loop.run(core.flush());
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "error while running Sondrel: " << error.what() << "\n";

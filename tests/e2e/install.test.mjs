@@ -133,7 +133,7 @@ describe("the installed headless programs, run from another folder", () => {
     assert.match(stdout.trim(), /^\d+\.\d+\.\d+$/);
   });
 
-  it("sondrel-server serves the embedded page and finds its resources beside itself", async () => {
+  it("sondrel-server serves the embedded page and answers its commands", async () => {
     const data = mkdtempSync(join(tmpdir(), "sondrel-data-"));
     const server = spawn(installed("lib/sondrel/sondrel-server"), [], {
       ...elsewhere,
@@ -148,8 +148,8 @@ describe("the installed headless programs, run from another folder", () => {
       const page = await fetch(url);
       assert.equal(page.status, 200);
       assert.match(await page.text(), /<html/i);
-      const dirs = await fetch(new URL("ipc/dirs", url), { method: "POST", body: "{}" });
-      assert.equal((await dirs.json()).resources, installed("lib/sondrel"));
+      const version = await fetch(new URL("ipc/app_version", url), { method: "POST", body: "{}" });
+      assert.match(await version.json(), /^\d+\.\d+\.\d+$/);
     } finally {
       server.kill("SIGTERM");
       await new Promise((resolve) => server.once("exit", resolve));

@@ -12,15 +12,16 @@ import { FileReveal, type RevealBatch } from "../state/reveal";
 import { SearchBox } from "../state/search_box";
 import { Toasts, type ToastAction } from "../state/toasts";
 import { TooltipState } from "../state/tooltip";
+import type { Settings } from "../api/records";
 import * as core from "./core_calls";
-import { EngineFollower, SettingsFollower } from "./core_stores";
+
+export { engine, queue, settings } from "../state/core_state";
+import { settings } from "../state/core_state";
 
 export const panels = new Panels();
 export const menu = new MenuState();
 export const toasts = new Toasts();
 export const tooltips = new TooltipState();
-export const settings = new SettingsFollower();
-export const engine = new EngineFollower();
 
 let scrollViewToTop = () => {};
 export function setViewScroller(scroll: () => void): void {
@@ -89,5 +90,5 @@ export function closeMenu(): void {
 // A forced engine install or update; its failure shows through the engine state.
 export const updateEngine = () => void core.ensureEngine(true).catch(() => {});
 
-export const saveSettings = (changes: Partial<core.ShellSettings>) => settings.save(changes);
+export const saveSettings = (changes: Partial<Settings>) => settings.save(changes);
 export const insideHost = core.insideHost;

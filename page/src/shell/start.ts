@@ -5,7 +5,6 @@
 import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
 import {
   clipboardPickup,
-  engine,
   insideHost,
   menu,
   notify,
@@ -15,6 +14,7 @@ import {
   settings,
   toast,
 } from "./app";
+import { followCore } from "../state/core_state";
 import * as core from "./core_calls";
 import { playback } from "./places";
 import { installShortcuts } from "./shortcuts";
@@ -78,6 +78,10 @@ export function startShell(): void {
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());
-  void engine.start().catch(() => {});
-  void settings.start().then(firstDisplay);
+  followCore();
+  // Until the settings are in, the shell shows an empty screen.
+  void settings
+    .refresh()
+    .catch(() => {})
+    .then(firstDisplay);
 }

@@ -1,7 +1,9 @@
 // The page's one player and lyrics panel, on one audio element, with the core
 // behind them for sources, fetches, previews and lyrics.
 
-import { invoke } from "../bridge/client";
+import * as api from "../api/commands";
+import type { Track } from "../api/records";
+import { queue } from "./core_state";
 import { LyricsPanel, type TrackLyrics } from "./lyrics_panel";
 import { linkMediaSession, publishMetadata } from "./media_session";
 import { Player, type BatchItemLike, type PlayerTrack } from "./player";
@@ -12,24 +14,24 @@ const clock: Timers = { ...realTimers, now: () => performance.now() };
 
 const session = "mediaSession" in navigator ? navigator.mediaSession : null;
 
-function library(): Record<string, string> {
-  return {};
-}
+// The player hands on the records the core gave it.
+const asTrack = (track: PlayerTrack) => track as Track;
 
-function batchItems(_batchId: string): BatchItemLike[] {
-  return [];
+function batchItems(batchId: string): BatchItemLike[] {
+  return queue.batchItems(batchId);
 }
 
 export const player = new Player({
   audio: typeof Audio === "undefined" ? null : new Audio(),
   clock,
   core: {
-    playSource: async (entry) => (await invoke<{ url: string }>("play_source", entry)).url,
-    keepFetches: (trackIds) => void invoke("keep_fetches", { trackIds }).catch(() => {}),
+    playSource: async ({ id, path, track }) =>
+      (await api.playSource({ id, path, track: track && asTrack(track) })).url,
+    keepFetches: (trackIds) => void api.keepFetches({ trackIds }).catch(() => {}),
     previewUrl: (track: PlayerTrack) =>
-      invoke<string | null>("preview_url", { track }).catch(() => null),
+      api.previewUrl({ track: asTrack(track) }).catch(() => null),
   },
-  libraryPath: (trackId) => library()[trackId],
+  libraryPath: (trackId) => queue.library.get(trackId),
   batchItems,
   setMediaMetadata: session
     ? (metadata) => publishMetadata(session, (init) => new MediaMetadata(init), metadata)
@@ -41,15 +43,15 @@ if (session) linkMediaSession(player, session);
 export const lyricsPanel = new LyricsPanel(
   player,
   (entry) =>
-    invoke<TrackLyrics>("lyrics_for", {
+    api.lyricsFor({
       key: entry.id,
-      ...(entry.track ? { track: entry.track } : {}),
+      ...(entry.track ? { track: asTrack(entry.track) } : {}),
       ...(entry.path ? { path: entry.path } : {}),
-    }),
+    }) as Promise<TrackLyrics>,
   clock,
 );
 
-export const setFullScreen = (on: boolean) => invoke("set_full_screen", { on });
+export const setFullScreen = (on: boolean) => api.setFullScreen({ on });
 
 // Scripts that check the real window reach the player through its inspector.
 (globalThis as { sondrelPlayer?: Player }).sondrelPlayer = player;

@@ -1,17 +1,56 @@
 #include "core/app/app_service.h"
 
-#include "core/app/native_commands.h"
+#include <stdexcept>
+
+#include "core/app/queue_view.h"
 
 namespace sondrel::app {
 
-AppService::AppService(Host& host, NativeFacilities* native) : host_(host) {
-  addNativeCommands(commands_, native);
-  addCoreCommands(*this);
-  addHandOverCommands(commands_, handOver_);
+AppService::AppService(Core& core, NativeFacilities* native) : core_(core), native_(native) {
+  addCatalogueCommands(*this);
+  addQueueCommands(*this);
+  addSettingsCommands(*this);
+  addPlayerCommands(*this);
+  addRevealCommands(*this);
+  addNativeCommands(*this);
+  addAppCommands(*this);
+  std::string missing;
+  for (const auto& command : pageCommands())
+    if (!commands_.has(command.name)) missing += " " + command.name;
+  if (!missing.empty()) throw std::logic_error("page commands without a handler:" + missing);
+  followStores();
+}
+
+AppService::~AppService() {
+  for (auto& unsubscribe : unsubscribes_) unsubscribe();
+}
+
+NativeFacilities& AppService::native(const std::string& command) {
+  if (!native_) throw CommandError(command + " needs the desktop app", "desktop_only");
+  return *native_;
 }
 
 void AppService::notify(const std::string& message) {
   events_.publish("notice", Json{{"message", message}});
+}
+
+void AppService::handle(const std::string& name, CommandTable::Handler handler) {
+  const CommandDecl* declaration = findPageCommand(name);
+  if (!declaration) throw std::logic_error("not a page command: " + name);
+  commands_.add(*declaration, std::move(handler));
+}
+
+void AppService::followStores() {
+  auto& queue = core_.queue();
+  unsubscribes_.push_back(
+      queue.subscribe([this, &queue](const pipeline::QueueChange& change, std::uint64_t version) {
+        events_.publish("queue", queueDelta(queue, change, version));
+      }));
+  unsubscribes_.push_back(publishStore(events_, "settings", core_.settings().store(),
+                                       [](const pipeline::Settings& value) { return value; }));
+  unsubscribes_.push_back(
+      publishStore(events_, "engine", core_.engines().store(),
+                   [](const pipeline::EngineState& value) { return value.toJson(); }));
 }
 
 }  // namespace sondrel::app

@@ -2,8 +2,9 @@
 
 namespace sondrel::app {
 
-void CommandTable::add(const std::string& name, Handler handler) {
-  handlers_[name] = std::move(handler);
+void CommandTable::add(CommandDecl declaration, Handler handler) {
+  std::string name = declaration.name;
+  handlers_[name] = Entry{std::move(declaration), std::move(handler)};
 }
 
 void CommandTable::addErrorCoder(ErrorCoder coder) {
@@ -29,11 +30,11 @@ Task<CommandAnswer> CommandTable::call(std::string name, Json args) const {
   auto found = handlers_.find(name);
   if (found == handlers_.end())
     co_return CommandAnswer{false, Json{{"error", "unknown command " + name}}};
-  if (!args.is_object())
-    co_return CommandAnswer{false, Json{{"error", "invalid args for command " + name}}};
+  if (auto problem = argumentProblem(found->second.declaration, args))
+    co_return CommandAnswer{false, Json{{"error", *problem}}};
   Json failure;
   try {
-    co_return CommandAnswer{true, co_await found->second(std::move(args))};
+    co_return CommandAnswer{true, co_await found->second.handler(std::move(args))};
   } catch (const std::exception& error) {
     failure = Json{{"error", error.what()}};
     Json code = codeOf(error);
@@ -67,6 +68,37 @@ bool boolArg(const Json& args, const std::string& name) {
   auto found = args.find(name);
   if (found == args.end() || !found->is_boolean()) badArg(name, "a boolean");
   return found->get<bool>();
+}
+
+bool boolArg(const Json& args, const std::string& name, bool fallback) {
+  auto found = args.find(name);
+  if (found == args.end() || found->is_null()) return fallback;
+  return boolArg(args, name);
+}
+
+std::optional<std::int64_t> optionalIntegerArg(const Json& args, const std::string& name) {
+  auto found = args.find(name);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  if (!found->is_number()) badArg(name, "a number");
+  if (found->is_number_float()) return static_cast<std::int64_t>(found->get<double>());
+  return found->get<std::int64_t>();
+}
+
+std::int64_t integerArg(const Json& args, const std::string& name) {
+  auto value = optionalIntegerArg(args, name);
+  if (!value) badArg(name, "a number");
+  return *value;
+}
+
+std::vector<std::string> textListArg(const Json& args, const std::string& name) {
+  auto found = args.find(name);
+  if (found == args.end() || !found->is_array()) badArg(name, "a list of texts");
+  std::vector<std::string> texts;
+  for (const auto& entry : *found) {
+    if (!entry.is_string()) badArg(name, "a list of texts");
+    texts.push_back(entry.get<std::string>());
+  }
+  return texts;
 }
 
 }  // namespace sondrel::app

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/page_api.h"
 #include "core/runtime/json.h"
 #include "core/runtime/task.h"
 
@@ -38,8 +39,9 @@ class CommandTable {
   // Answers the code a failure carries, or null when it is not its kind.
   using ErrorCoder = std::function<Json(const std::exception&)>;
 
-  // Replaces any handler of the same name.
-  void add(const std::string& name, Handler handler);
+  // Replaces any handler of the same name. Calls whose arguments do not fit
+  // the declaration fail before the handler runs.
+  void add(CommandDecl declaration, Handler handler);
   void addErrorCoder(ErrorCoder coder);
   bool has(const std::string& name) const { return handlers_.count(name) != 0; }
   std::vector<std::string> names() const;
@@ -51,7 +53,11 @@ class CommandTable {
  private:
   Json codeOf(const std::exception& error) const;
 
-  std::map<std::string, Handler> handlers_;
+  struct Entry {
+    CommandDecl declaration;
+    Handler handler;
+  };
+  std::map<std::string, Entry> handlers_;
   std::vector<ErrorCoder> coders_;
 };
 
@@ -60,5 +66,17 @@ class CommandTable {
 std::string textArg(const Json& args, const std::string& name);
 std::optional<std::string> optionalTextArg(const Json& args, const std::string& name);
 bool boolArg(const Json& args, const std::string& name);
+// `fallback` when the argument is missing or null.
+bool boolArg(const Json& args, const std::string& name, bool fallback);
+std::int64_t integerArg(const Json& args, const std::string& name);
+std::optional<std::int64_t> optionalIntegerArg(const Json& args, const std::string& name);
+std::vector<std::string> textListArg(const Json& args, const std::string& name);
+// A record read leniently by its from_json; none when missing or null.
+template <class T>
+std::optional<T> optionalRecordArg(const Json& args, const std::string& name) {
+  auto found = args.find(name);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  return found->template get<T>();
+}
 
 }  // namespace sondrel::app

@@ -60,7 +60,7 @@ class EventHub {
 // Publishes the whole record as {version, value} on every change of the
 // store; answers the function that stops it.
 template <class T, class ToJson>
-std::function<void()> publishStore(EventHub& hub, std::string name, Store<T>& store,
+std::function<void()> publishStore(EventHub& hub, std::string name, const Store<T>& store,
                                    ToJson toJson) {
   return store.subscribe(
       [&hub, name = std::move(name), toJson](const T& value, std::uint64_t version) {

@@ -28,11 +28,4 @@ Task<std::optional<std::string>> HandOver::take() {
   co_return std::exchange(waiting_, std::nullopt);
 }
 
-void addHandOverCommands(CommandTable& table, HandOver& handOver) {
-  table.add("take_open_text", [&handOver](Json) -> Task<Json> {
-    auto text = co_await handOver.take();
-    co_return text ? Json(*text) : Json(nullptr);
-  });
-}
-
 }  // namespace sondrel::app

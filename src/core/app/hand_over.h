@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "core/app/command_table.h"
 #include "core/app/event_hub.h"
 #include "host/host.h"
 
@@ -29,8 +28,5 @@ class HandOver {
   std::optional<std::string> waiting_;
   bool startTextRead_ = false;
 };
-
-// take_open_text → the waiting text or null.
-void addHandOverCommands(CommandTable& table, HandOver& handOver);
 
 }  // namespace sondrel::app

@@ -1,6 +1,11 @@
+// What only the desktop window can do: each command fails with
+// "<command> needs the desktop app" when there is no window.
+
 #include "core/app/native_commands.h"
 
 #include <cctype>
+
+#include "core/app/app_service.h"
 
 namespace sondrel::app {
 
@@ -16,10 +21,9 @@ bool isExternalAddress(const std::string& url) {
 namespace {
 using Body = std::function<Task<Json>(NativeFacilities& native, Json args)>;
 
-void addNative(CommandTable& table, NativeFacilities* native, const std::string& name, Body body) {
-  table.add(name, [native, name, body](Json args) -> Task<Json> {
-    if (!native) throw CommandError(name + " needs the desktop app");
-    co_return co_await body(*native, std::move(args));
+void addNative(AppService& app, const std::string& name, Body body) {
+  app.handle(name, [&app, name, body](Json args) -> Task<Json> {
+    co_return co_await body(app.native(name), std::move(args));
   });
 }
 
@@ -27,14 +31,6 @@ Task<Json> openUrl(NativeFacilities& native, Json args) {
   auto url = textArg(args, "url");
   if (!isExternalAddress(url)) throw CommandError("not a web address: " + url);
   co_await native.openUrl(url);
-  co_return nullptr;
-}
-Task<Json> openPath(NativeFacilities& native, Json args) {
-  co_await native.openPath(textArg(args, "path"));
-  co_return nullptr;
-}
-Task<Json> revealPath(NativeFacilities& native, Json args) {
-  co_await native.revealPath(textArg(args, "path"));
   co_return nullptr;
 }
 Task<Json> chooseFolder(NativeFacilities& native, Json args) {
@@ -45,10 +41,7 @@ Task<Json> clipboardText(NativeFacilities& native, Json) {
   co_return co_await native.clipboardText();
 }
 Task<Json> setWindowTheme(NativeFacilities& native, Json args) {
-  auto theme = textArg(args, "theme");
-  if (theme != "light" && theme != "dark" && theme != "system")
-    throw CommandError("unknown theme " + theme);
-  co_await native.setWindowTheme(theme);
+  co_await native.setWindowTheme(textArg(args, "theme"));
   co_return nullptr;
 }
 Task<Json> setFullScreen(NativeFacilities& native, Json args) {
@@ -57,14 +50,12 @@ Task<Json> setFullScreen(NativeFacilities& native, Json args) {
 }
 }  // namespace
 
-void addNativeCommands(CommandTable& table, NativeFacilities* native) {
-  addNative(table, native, "open_url", openUrl);
-  addNative(table, native, "open_path", openPath);
-  addNative(table, native, "reveal_path", revealPath);
-  addNative(table, native, "choose_folder", chooseFolder);
-  addNative(table, native, "clipboard_text", clipboardText);
-  addNative(table, native, "set_window_theme", setWindowTheme);
-  addNative(table, native, "set_full_screen", setFullScreen);
+void addNativeCommands(AppService& app) {
+  addNative(app, "open_url", openUrl);
+  addNative(app, "choose_folder", chooseFolder);
+  addNative(app, "clipboard_text", clipboardText);
+  addNative(app, "set_window_theme", setWindowTheme);
+  addNative(app, "set_full_screen", setFullScreen);
 }
 
 }  // namespace sondrel::app

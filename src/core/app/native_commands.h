@@ -1,14 +1,9 @@
 #pragma once
-// Bridge commands of the native facilities.
+// Helpers of the native facilities' commands.
 
-#include "core/app/command_table.h"
-#include "core/app/native_facilities.h"
+#include <string>
 
 namespace sondrel::app {
-
-// `native` may be null (no window): each command then fails with
-// "<command> needs the desktop app". It must outlive the table.
-void addNativeCommands(CommandTable& table, NativeFacilities* native);
 
 // Whether the system handler may be asked to open this address.
 bool isExternalAddress(const std::string& url);

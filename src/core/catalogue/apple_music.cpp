@@ -5,20 +5,15 @@
 
 #include "core/catalogue/apple_page_data.h"
 #include "core/catalogue/apple_track_builder.h"
+#include "core/catalogue/catalogue_caches.h"
 #include "core/catalogue/json_path.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/runtime/http.h"
-#include "core/runtime/shared.h"
 
 namespace sondrel::catalogue {
 namespace {
 
 using apple::TrackContext;
-
-Shared<std::string, CataloguePage>& pages() {
-  static Shared<std::string, CataloguePage> cache(KeepResults::successes);
-  return cache;
-}
 
 class AppleError : public std::runtime_error {
  public:
@@ -299,7 +294,7 @@ CataloguePage parseApplePage(const AppleLink& link, std::string_view html) {
 Task<CataloguePage> openApplePage(AppleLink link) {
   auto key = link.kind + ":" + link.storefront + ":" + link.id;
   auto lookup = [link]() { return fetchApplePage(link); };
-  co_return co_await pages().get(key, lookup);
+  co_return co_await CatalogueCaches::current().applePages.get(key, lookup);
 }
 
 Task<Track> completeAppleTrack(Track track) {
@@ -339,10 +334,6 @@ Task<std::optional<std::string>> applePreview(std::string trackId) {
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
-}
-
-void resetApplePages() {
-  pages().clear();
 }
 
 }  // namespace sondrel::catalogue

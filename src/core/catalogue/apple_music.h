@@ -1,7 +1,8 @@
 #pragma once
 // Apple Music songs, albums and playlists, read from Apple Music's public
 // web pages without an account. Opened pages are kept for the life of the
-// app; a failed opening is forgotten so that the next try fetches again.
+// app (in the catalogue caches); a failed opening is forgotten so that the
+// next try fetches again.
 
 #include <optional>
 #include <string>
@@ -25,8 +26,5 @@ Task<Track> completeAppleTrack(Track track);
 
 // The preview recording of "apple:<storefront>:<song id>", or nothing.
 Task<std::optional<std::string>> applePreview(std::string trackId);
-
-// Forgets every opened page.
-void resetApplePages();
 
 }  // namespace sondrel::catalogue

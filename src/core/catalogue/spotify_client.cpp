@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/catalogue/catalogue_caches.h"
 #include "core/catalogue/json_path.h"
 #include "core/catalogue/query_string.h"
 #include "core/catalogue/service_hosts.h"
@@ -18,8 +19,10 @@ constexpr std::int64_t kScriptTimeoutMs = 40'000;
 constexpr std::string_view kDataOpening = R"(<script id="__NEXT_DATA__" type="application/json">)";
 constexpr std::string_view kScriptClosing = "</script>";
 
-const std::map<std::string, std::string>& startHashes() {
-  static const std::map<std::string, std::string> hashes = {
+}  // namespace
+
+std::map<std::string, std::string> startQueryHashes() {
+  return {
       {"searchDesktop", "eff59fa0a3d026b88b56fddbcf4bdfa16a186b8175a5c1a358c072e053c2e5b0"},
       {"queryArtistDiscographyAll",
        "5e07d323febb57b4a56a42abbf781490e58764aa45feb6e3dc0591564fc56599"},
@@ -27,23 +30,12 @@ const std::map<std::string, std::string>& startHashes() {
       {"fetchPlaylistContents", "e4b2953f160e58e38ac025d79b5a9b3aceee5c4c716598e9830bfceb69faff5f"},
       {"queryArtistOverview", "9f8134ef565e78621f1e1793555bd6633c5ac144ae0f89604ed3ae3f80b3c8e6"},
   };
-  return hashes;
 }
 
-struct CachedToken {
-  std::string value;
-  std::int64_t expiresAt = 0;
-};
+namespace {
 
-// Shared by every request of the app thread; last writer wins.
-struct ClientState {
-  std::optional<CachedToken> token;
-  std::map<std::string, std::string> hashes = startHashes();
-};
-
-ClientState& state() {
-  static ClientState instance;
-  return instance;
+SpotifyClientState& state() {
+  return CatalogueCaches::current().spotify;
 }
 
 std::string webBase() {
@@ -88,7 +80,7 @@ void rememberToken(const Json& page) {
   auto value = textOf(jsonAt(session, "accessToken"));
   const Json& expires = jsonAt(session, "accessTokenExpirationTimestampMs");
   if (value && expires.is_number()) {
-    state().token = CachedToken{*value, integerOf(expires).value_or(0)};
+    state().token = SpotifyToken{*value, integerOf(expires).value_or(0)};
   }
 }
 
@@ -226,10 +218,6 @@ Task<bool> refreshQueryHash(std::string operation, CancelToken signal) {
 std::string queryHash(const std::string& operation) {
   auto found = state().hashes.find(operation);
   return found == state().hashes.end() ? std::string() : found->second;
-}
-
-void resetSpotifyClient() {
-  state() = ClientState{};
 }
 
 }  // namespace sondrel::catalogue

@@ -1,9 +1,12 @@
 #pragma once
 // Spotify's public web sources without an account: embed pages (which carry
 // the entity and an anonymous web-player token) and the web player's
-// persisted queries. Token and query hashes are kept in memory only.
+// persisted queries. Token and query hashes are kept in memory only, in the
+// catalogue caches.
 // Every function throws SpotifyError with a message for the user.
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -39,7 +42,19 @@ Task<bool> refreshQueryHash(std::string operation, CancelToken signal = {});
 // The hash a query of that operation is sent with now.
 std::string queryHash(const std::string& operation);
 
-// Forgets the token and learnt hashes, as at start.
-void resetSpotifyClient();
+struct SpotifyToken {
+  std::string value;
+  std::int64_t expiresAt = 0;
+};
+
+// The query hashes the app starts with.
+std::map<std::string, std::string> startQueryHashes();
+
+// What the client learns while the app runs, shared by every request of the
+// app thread; last writer wins.
+struct SpotifyClientState {
+  std::optional<SpotifyToken> token;
+  std::map<std::string, std::string> hashes = startQueryHashes();
+};
 
 }  // namespace sondrel::catalogue

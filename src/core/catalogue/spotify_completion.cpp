@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/catalogue/catalogue_caches.h"
 #include "core/catalogue/json_path.h"
 #include "core/catalogue/link_text.h"
 #include "core/catalogue/spotify_client.h"
@@ -9,7 +10,6 @@
 #include "core/catalogue/spotify_pages.h"
 #include "core/catalogue/spotify_search.h"
 #include "core/runtime/future.h"
-#include "core/runtime/shared.h"
 
 namespace sondrel::catalogue {
 
@@ -18,26 +18,6 @@ using namespace spotify;
 namespace {
 
 constexpr int kAlbumSearchLimit = 10;
-
-struct Position {
-  int trackNumber = 0;
-  int discNumber = 1;
-};
-
-struct AlbumInfo {
-  std::optional<std::string> name;
-  std::optional<std::string> artist;
-  std::optional<std::string> cover;
-  std::optional<std::string> date;
-  std::int64_t total = 0;
-  std::map<std::string, Position> positions;
-};
-
-// Failures are kept too: an album that could not be read is not asked again.
-Shared<std::string, AlbumInfo>& albumInfoCache() {
-  static Shared<std::string, AlbumInfo> cache(KeepResults::all);
-  return cache;
-}
 
 Task<std::optional<ListSlice<Track>>> firstSlice(Future<ListSlice<Track>> pending) {
   try {
@@ -78,7 +58,7 @@ Task<AlbumInfo> lookUpAlbum(std::string albumId) {
 
 Task<AlbumInfo> albumInfo(std::string albumId) {
   auto lookup = [albumId] { return lookUpAlbum(albumId); };
-  co_return co_await albumInfoCache().get(albumId, lookup);
+  co_return co_await CatalogueCaches::current().albums.get(albumId, lookup);
 }
 
 bool missing(const std::optional<std::string>& text) {
@@ -164,10 +144,6 @@ Task<std::map<std::string, std::string>> albumNames(std::vector<std::string> alb
     }
   }
   co_return names;
-}
-
-void resetAlbumInfoCache() {
-  albumInfoCache().clear();
 }
 
 }  // namespace sondrel::catalogue

@@ -10,7 +10,6 @@
 #include "core/pipeline/naming.h"
 #include "core/runtime/http.h"
 #include "core/runtime/json_text.h"
-#include "core/runtime/serial.h"
 
 #ifndef SONDREL_MAKER_ADDRESS
 #define SONDREL_MAKER_ADDRESS "https://sondrel.app"
@@ -25,31 +24,10 @@ using catalogue::textOf;
 constexpr std::int64_t kLyricsTimeoutMs = 12000;
 constexpr double kSearchWindowSeconds = 2;
 
-// The service asks its clients to go easy: one request at a time, app-wide.
-Serial& lyricsChain() {
-  static Serial chain;
-  return chain;
-}
-
 std::string serviceUrl(const std::string& path,
                        const std::vector<std::pair<std::string, std::string>>& query) {
   return std::string("https://") + catalogue::hosts::kLyrics + path + "?" +
          catalogue::queryString(query);
-}
-
-// The answer's JSON when the status is a success; none otherwise.
-Task<std::optional<Json>> askService(std::string url, CancelToken signal) {
-  http::RequestOptions options;
-  options.timeoutMs = kLyricsTimeoutMs;
-  options.retries = 2;
-  options.signal = signal;
-  options.headers = {{"User-Agent", lyricsUserAgent()}};
-  auto job = [&]() -> Task<http::Response> { co_return co_await http::request(url, options); };
-  http::Response response = co_await lyricsChain().run(job);
-  if (response.status < 200 || response.status > 299) co_return std::nullopt;
-  Json body = parseJson(response.body);
-  if (body.is_discarded()) co_return std::nullopt;
-  co_return body;
 }
 
 // A record's lyrics, unless it is instrumental or has no text.
@@ -80,7 +58,29 @@ std::optional<Lyrics> bestSearchHit(const Json& list, std::optional<std::int64_t
   return hits.front();
 }
 
-Task<std::optional<Lyrics>> lookUp(catalogue::Track track, CancelToken signal) {
+}  // namespace
+
+std::string lyricsUserAgent() {
+  return std::string("Sondrel Desktop (") + SONDREL_MAKER_ADDRESS + ")";
+}
+
+// The answer's JSON when the status is a success; none otherwise. The service
+// asks its clients to go easy: one request at a time, app-wide.
+Task<std::optional<Json>> LyricsLookup::askService(std::string url, CancelToken signal) {
+  http::RequestOptions options;
+  options.timeoutMs = kLyricsTimeoutMs;
+  options.retries = 2;
+  options.signal = signal;
+  options.headers = {{"User-Agent", lyricsUserAgent()}};
+  auto job = [&]() -> Task<http::Response> { co_return co_await http::request(url, options); };
+  http::Response response = co_await requests_.run(job);
+  if (response.status < 200 || response.status > 299) co_return std::nullopt;
+  Json body = parseJson(response.body);
+  if (body.is_discarded()) co_return std::nullopt;
+  co_return body;
+}
+
+Task<std::optional<Lyrics>> LyricsLookup::lookUp(catalogue::Track track, CancelToken signal) {
   if (track.artists.empty() || track.artists.front().name.empty() || track.title.empty())
     co_return std::nullopt;
   std::string artist = track.artists.front().name;
@@ -100,13 +100,7 @@ Task<std::optional<Lyrics>> lookUp(catalogue::Track track, CancelToken signal) {
   co_return bestSearchHit(*list, duration);
 }
 
-}  // namespace
-
-std::string lyricsUserAgent() {
-  return std::string("Sondrel Desktop (") + SONDREL_MAKER_ADDRESS + ")";
-}
-
-Task<std::optional<Lyrics>> fetchLyrics(catalogue::Track track, CancelToken signal) {
+Task<std::optional<Lyrics>> LyricsLookup::fetchLyrics(catalogue::Track track, CancelToken signal) {
   try {
     co_return co_await lookUp(std::move(track), signal);
   } catch (const std::exception&) {
@@ -204,9 +198,9 @@ std::vector<LyricLine> parseLrc(const std::string& text) {
   return lines;
 }
 
-Task<TrackLyrics> LyricsCache::lyricsFor(std::string key, std::optional<catalogue::Track> track,
-                                         std::optional<std::string> audioPath, ReadText readText) {
-  auto lookup = [track, audioPath, readText]() -> Task<TrackLyrics> {
+Task<TrackLyrics> LyricsLookup::lyricsFor(std::string key, std::optional<catalogue::Track> track,
+                                          std::optional<std::string> audioPath, ReadText readText) {
+  auto lookup = [this, track, audioPath, readText]() -> Task<TrackLyrics> {
     if (audioPath) {
       std::optional<std::string> text;
       try {

@@ -19,7 +19,8 @@ Task<std::optional<std::string>> spotifyEmbedPreview(catalogue::Track track) {
 
 }  // namespace
 
-PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClient& client) {
+PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClient& client,
+                                        LyricsLookup& lyrics) {
   PipelineServices services;
   services.runEngine = [&engines, &client](std::string url, std::string folder, std::string format,
                                            EngineProgress onProgress, CancelToken cancel,
@@ -40,6 +41,9 @@ PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClie
   services.spotifyPreview = spotifyEmbedPreview;
   services.applePreview = [](catalogue::Track track) {
     return catalogue::applePreview(std::move(track.id));
+  };
+  services.fetchLyrics = [&lyrics](catalogue::Track track, CancelToken cancel) {
+    return lyrics.fetchLyrics(std::move(track), std::move(cancel));
   };
   return services;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The outside steps the play cache and the download queue call: engine runs,
-// source finding, metadata completion, previews. The app wires the real ones
+// source finding, metadata completion, previews, lyrics. The app wires the real ones
 // (live()); tests put their own in.
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include "core/catalogue/records.h"
 #include "core/finder/source_match.h"
 #include "core/pipeline/engine_run.h"
+#include "core/pipeline/lyrics.h"
 #include "core/runtime/cancel.h"
 #include "core/runtime/task.h"
 
@@ -29,6 +30,9 @@ using CompleteTrack =
     std::function<Task<catalogue::Track>(catalogue::Track track, CancelToken cancel)>;
 // A song's preview address from its own service; none on any failure.
 using PreviewLookup = std::function<Task<std::optional<std::string>>(catalogue::Track track)>;
+// A track's lyrics; none on any failure.
+using FetchLyrics =
+    std::function<Task<std::optional<Lyrics>>(catalogue::Track track, CancelToken cancel)>;
 
 struct PipelineServices {
   RunEngine runEngine;
@@ -37,8 +41,10 @@ struct PipelineServices {
   CompleteTrack completeApple;
   PreviewLookup spotifyPreview;
   PreviewLookup applePreview;
+  FetchLyrics fetchLyrics;
   // The real services; engine runs go through `engines` and `client`.
-  static PipelineServices live(EngineManager& engines, bridge::HostClient& client);
+  static PipelineServices live(EngineManager& engines, bridge::HostClient& client,
+                               LyricsLookup& lyrics);
 };
 
 }  // namespace sondrel::pipeline

@@ -69,6 +69,12 @@ Task<std::optional<PlayFile>> PlayCache::cachedPlayFile(std::string trackId) {
   co_return file;
 }
 
+bool PlayCache::fetchedFile(const std::string& path) const {
+  for (const auto& [id, file] : fetched_)
+    if (file.path == path) return true;
+  return false;
+}
+
 void PlayCache::keepFetches(const std::set<std::string>& trackIds) {
   for (auto& [id, running] : running_) {
     if (!trackIds.count(id)) running.cancel.cancel();

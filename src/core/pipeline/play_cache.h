@@ -28,6 +28,8 @@ class PlayCache {
   Task<PlayFile> fetchForPlay(catalogue::Track track);
   // The fetched file of the track, only while it still exists.
   Task<std::optional<PlayFile>> cachedPlayFile(std::string trackId);
+  // Whether `path` is the file of a fetch that succeeded.
+  bool fetchedFile(const std::string& path) const;
   // Cancels every running fetch whose track is not in `trackIds`.
   void keepFetches(const std::set<std::string>& trackIds);
   // A 30-second preview address, or none; never fails.

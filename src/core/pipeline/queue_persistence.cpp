@@ -44,6 +44,10 @@ Json DownloadQueue::snapshot() const {
 void DownloadQueue::changed() {
   QueueChange change = std::move(pending_);
   pending_ = {};
+  // A run of a removed batch still touches its item on the way out; the
+  // views must not get it back.
+  std::erase_if(change.items, [this](const std::string& key) { return !items_.find(key); });
+  std::erase_if(change.batches, [this](const std::string& id) { return !batches_.find(id); });
   changes_.set(std::move(change));
   if (saveArmed_) return;
   // The snapshot of a long history is built once per delay, not per change.
@@ -142,7 +146,15 @@ Task<void> DownloadQueue::restore() {
     items_.add(key, std::move(item));
   }
   co_await removeStaleWork(std::move(unfinishedWork));
-  changes_.set({});
+  // Listeners that followed the empty queue get everything restored as new.
+  QueueChange restored;
+  for (const auto& batch : batches_) restored.batches.insert(batch->id);
+  for (const auto& item : items_) restored.items.insert(item->key);
+  for (const auto& [id, path] : library_) restored.library.insert(id);
+  changes_.set(std::move(restored));
+  // The number of workers comes from the settings: they must be in before
+  // the first item starts.
+  co_await settings_.loadSettings();
   pump();
   loaded_.resolve();
 }

@@ -252,8 +252,8 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   changed();
   catalogue::Track track = item->track;
   Future<std::optional<Lyrics>> lyrics;
-  if (view.lyrics()) {
-    lyrics = spawn(fetchLyrics(track, signal));
+  if (view.lyrics() && services_.fetchLyrics) {
+    lyrics = spawn(services_.fetchLyrics(track, signal));
   } else {
     lyrics.resolve(std::nullopt);
   }

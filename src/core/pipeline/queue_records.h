@@ -96,31 +96,42 @@ class InsertionMap {
   using Entry = std::shared_ptr<T>;
   T* find(const std::string& key) const {
     auto found = index_.find(key);
-    return found == index_.end() ? nullptr : found->second->get();
+    return found == index_.end() ? nullptr : found->second.at->get();
   }
   Entry share(const std::string& key) const {
     auto found = index_.find(key);
-    return found == index_.end() ? nullptr : *found->second;
+    return found == index_.end() ? nullptr : *found->second.at;
   }
   T& add(const std::string& key, T value) {
     if (auto* existing = find(key)) return *existing = std::move(value);
     order_.push_back(std::make_shared<T>(std::move(value)));
-    index_[key] = std::prev(order_.end());
+    index_[key] = Position{std::prev(order_.end()), ++added_};
     return *order_.back();
   }
   void erase(const std::string& key) {
     auto found = index_.find(key);
     if (found == index_.end()) return;
-    order_.erase(found->second);
+    order_.erase(found->second.at);
     index_.erase(found);
+  }
+  // Grows with the order of the entries: sorts a few keys into the map's
+  // order without walking it. 0 for a key that is not there.
+  std::uint64_t rank(const std::string& key) const {
+    auto found = index_.find(key);
+    return found == index_.end() ? 0 : found->second.rank;
   }
   std::size_t size() const { return order_.size(); }
   auto begin() const { return order_.begin(); }
   auto end() const { return order_.end(); }
 
  private:
+  struct Position {
+    typename std::list<Entry>::iterator at;
+    std::uint64_t rank = 0;
+  };
   std::list<Entry> order_;
-  std::unordered_map<std::string, typename std::list<Entry>::iterator> index_;
+  std::unordered_map<std::string, Position> index_;
+  std::uint64_t added_ = 0;
 };
 
 }  // namespace sondrel::pipeline

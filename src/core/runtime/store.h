@@ -30,8 +30,9 @@ class Store {
     changed();
   }
 
-  // Answers the function that removes the listener.
-  std::function<void()> subscribe(Listener listener) {
+  // Answers the function that removes the listener. Following a store does
+  // not change it, so a read-only holder may subscribe too.
+  std::function<void()> subscribe(Listener listener) const {
     auto id = nextId_++;
     listeners_.emplace(id, std::move(listener));
     return [this, id] { listeners_.erase(id); };
@@ -48,8 +49,8 @@ class Store {
 
   T value_;
   std::uint64_t version_ = 0;
-  std::uint64_t nextId_ = 1;
-  std::map<std::uint64_t, Listener> listeners_;
+  mutable std::uint64_t nextId_ = 1;
+  mutable std::map<std::uint64_t, Listener> listeners_;
 };
 
 }  // namespace sondrel

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/app/app_service.h"
-#include "core/runtime/endpoints.h"
 #include "host/app_identity.h"
 #include "host/data_folder_lock.h"
 #include "host/platform/desktop_window.h"
@@ -40,16 +39,21 @@ void reportStartFailure(const std::string& description) {
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }
+
+// The core once its settings and queue are in.
+app::Core& started(AppLoop& loop, app::Core& core) {
+  loop.run(core.start());
+  return core;
+}
 }  // namespace
 
 // The core, the bridge and the window of the first launch, in the order they
 // must be built; torn down in reverse.
 struct DesktopApp::Running {
   explicit Running(GtkApplication* application)
-      : service(host, &native),
+      : service(started(loop, core), &native),
         bridge(service, loop,
                {.assets = server::embeddedPageAssets(), .preferredPort = kPreferredPort}) {
-    Endpoints::global().loadFrom(dirs.data);
     appThread = std::thread([this] { loop.runForever(); });
     // The mark tells the page it runs inside the desktop window.
     window.emplace(application, bridge.url() + "?window");
@@ -67,6 +71,7 @@ struct DesktopApp::Running {
     bridge.stop();
     loop.stop();
     appThread.join();
+    loop.run(core.flush());
     return failure;
   }
 
@@ -75,6 +80,7 @@ struct DesktopApp::Running {
   Dirs dirs = loop.run(host.dirs());
   // Taken before any state is read from the data folder.
   DataFolderLock lock{dirs.data, "sondrel"};
+  app::Core core{host};
   GtkNative native;
   app::AppService service;
   server::BridgeServer bridge;

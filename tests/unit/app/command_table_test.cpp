@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/native_commands.h"
+#include "core/app/page_api.h"
 #include "core/runtime/app_loop.h"
 
 namespace sondrel::app {
@@ -21,17 +22,27 @@ class CommandTableTest : public ::testing::Test {
   CommandTable table;
 };
 
+CommandDecl declared(std::string name, std::vector<ArgDecl> args = {}) {
+  return CommandDecl{std::move(name), std::move(args), "unknown", {}};
+}
+
 TEST_F(CommandTableTest, AnswersValuesAndFailuresWithTheirCodes) {
-  table.add("echo", [](Json args) -> Task<Json> { co_return textArg(args, "text"); });
-  table.add("plain_failure", [](Json) -> Task<Json> {
+  table.add(declared("echo", {{"text", "string"}, {"times", "number", true}}),
+            [](Json args) -> Task<Json> {
+              std::string text = textArg(args, "text");
+              std::string out;
+              for (auto n = optionalIntegerArg(args, "times").value_or(1); n > 0; --n) out += text;
+              co_return out;
+            });
+  table.add(declared("plain_failure"), [](Json) -> Task<Json> {
     throw std::runtime_error("disk full");
     co_return nullptr;
   });
-  table.add("own_code", [](Json) -> Task<Json> {
+  table.add(declared("own_code"), [](Json) -> Task<Json> {
     throw CommandError("gone", "not_found");
     co_return nullptr;
   });
-  table.add("coded", [](Json) -> Task<Json> {
+  table.add(declared("coded"), [](Json) -> Task<Json> {
     throw CodedError("That link isn’t supported");
     co_return nullptr;
   });
@@ -46,8 +57,14 @@ TEST_F(CommandTableTest, AnswersValuesAndFailuresWithTheirCodes) {
     Json body;
   } cases[] = {
       {"echo", {{"text", "hi"}}, true, "hi"},
-      {"echo", Json::object(), false, {{"error", "invalid args: `text` must be text"}}},
-      {"echo", {{"text", 3}}, false, {{"error", "invalid args: `text` must be text"}}},
+      {"echo", {{"text", "hi"}, {"times", 2}}, true, "hihi"},
+      {"echo", {{"text", "hi"}, {"times", nullptr}}, true, "hi"},
+      {"echo", Json::object(), false, {{"error", "invalid args: `text` must be string"}}},
+      {"echo", {{"text", 3}}, false, {{"error", "invalid args: `text` must be string"}}},
+      {"echo",
+       {{"text", "hi"}, {"times", "2"}},
+       false,
+       {{"error", "invalid args: `times` must be number"}}},
       {"echo", Json::array(), false, {{"error", "invalid args for command echo"}}},
       {"missing", Json::object(), false, {{"error", "unknown command missing"}}},
       {"plain_failure", Json::object(), false, {{"error", "disk full"}}},
@@ -65,14 +82,33 @@ TEST_F(CommandTableTest, AnswersValuesAndFailuresWithTheirCodes) {
   }
 }
 
-TEST_F(CommandTableTest, NativeCommandsWithoutAWindowNeedTheDesktopApp) {
-  addNativeCommands(table, nullptr);
-  for (const char* name : {"open_url", "open_path", "reveal_path", "choose_folder",
-                           "clipboard_text", "set_window_theme", "set_full_screen"}) {
-    auto answer = call(name, {{"url", "https://example.com"}, {"path", "/tmp"}});
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.body["error"], std::string(name) + " needs the desktop app");
-  }
+TEST(DeclaredTypes, ValuesFitTheirTypes) {
+  struct Case {
+    Json value;
+    std::string type;
+    bool fits;
+  } cases[] = {
+      {"a", "string", true},
+      {3, "string", false},
+      {2.5, "number", true},
+      {true, "boolean", true},
+      {nullptr, "string | null", true},
+      {"x", "string | null", true},
+      {1, "string | null", false},
+      {Json::array({"a", "b"}), "string[]", true},
+      {Json::array({"a", 1}), "string[]", false},
+      {Json::array({Json::object()}), "Track[]", true},
+      {Json::array({"t"}), "Track[]", false},
+      {nullptr, "Placement[] | null", true},
+      {Json::object(), "Record<string, string>", true},
+      {Json::object(), "Partial<Settings>", true},
+      {Json::array(), "Track", false},
+      {"dark", R"("light" | "dark" | "system")", true},
+      {"dim", R"("light" | "dark" | "system")", false},
+      {Json::array(), "unknown", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fitsType(c.value, c.type), c.fits) << c.value.dump() << " as " << c.type;
 }
 
 TEST(ExternalAddress, OnlyWebMailAndPhoneAddressesGoToTheSystem) {

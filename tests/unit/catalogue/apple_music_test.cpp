@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/catalogue/catalogue_caches.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/endpoints.h"
 #include "core/runtime/future.h"
@@ -192,14 +193,8 @@ TEST(ApplePages, FailureMessages) {
 
 class AppleMusicTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetApplePages();
-    Endpoints::global().set({{"music.apple.com", server.baseUrl()}});
-  }
-  void TearDown() override {
-    Endpoints::global().clear();
-    resetApplePages();
-  }
+  void SetUp() override { Endpoints::global().set({{"music.apple.com", server.baseUrl()}}); }
+  void TearDown() override { Endpoints::global().clear(); }
   void serve(const std::string& path, const std::string& file) {
     server.on("GET", path, FixtureResponse::text(fixtureText("apple/" + file)));
   }
@@ -213,6 +208,7 @@ class AppleMusicTest : public ::testing::Test {
   }
 
   AppLoop loop;
+  CatalogueCaches caches;
   testing::ScopedFakeClock clock;
   testing::FixtureServer server;
 };

@@ -19,7 +19,6 @@ const std::string kShowId = "5CfCWKI5pZ28U0uOzXkDHe";
 class OpenLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetApplePages();
     auto base = spotify.server.baseUrl();
     Endpoints::global().set({{"open.spotify.com", base},
                              {"api-partner.spotify.com", base},
@@ -52,7 +51,6 @@ class OpenLinkTest : public ::testing::Test {
     server.on("GET", "/us/album/night-market/2001", FixtureResponse::text("<html></html>"));
     server.on("GET", "/short-nowhere", FixtureResponse::text("<html>no link</html>"));
   }
-  void TearDown() override { resetApplePages(); }
 
   // The key of the opened page, or "unsupported" for an unsupported link.
   std::string open(const std::string& text) {

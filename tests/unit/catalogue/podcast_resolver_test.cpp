@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/catalogue/catalogue_caches.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/endpoints.h"
@@ -21,7 +22,6 @@ const std::string kEpisode = "0Q86acNRm6V9GYx55SXKwf";
 class PodcastResolverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSpotifyClient();
     Endpoints::global().set({{"open.spotify.com", server.baseUrl()},
                              {"itunes.apple.com", server.baseUrl()},
                              {"feeds.example.com", server.baseUrl()}});
@@ -61,6 +61,7 @@ class PodcastResolverTest : public ::testing::Test {
   }
 
   AppLoop loop;
+  CatalogueCaches caches;
   testing::ScopedFakeClock clock;
   testing::FixtureServer server;
 };

@@ -120,7 +120,7 @@ TEST_F(SpotifyClientTest, TokenNearItsExpiryIsReplacedBeforeUse) {
     std::size_t probes;
   };
   for (const Case& c : {Case{59'000, 1}, Case{60'000, 1}, Case{61'000, 0}}) {
-    resetSpotifyClient();
+    spotify.forgetCaches();
     spotify.server.clearRequests();
     spotify.embed(
         "album", kAlbumId,
@@ -164,7 +164,7 @@ TEST_F(SpotifyClientTest, RepeatedUnauthorisedAnswersEndTheQuery) {
   EXPECT_EQ(spotify.server.count("GET", "/pathfinder/v1/query"), 2u);
 
   // The probe offering the token that just failed ends without a second try.
-  resetSpotifyClient();
+  spotify.forgetCaches();
   spotify.server.clearRequests();
   spotify.embed("track", kTokenProbeTrack, fixtureJson("track_embed.json"));
   error = failure(albumQuery());
@@ -226,7 +226,7 @@ TEST_F(RetiredHashTest, GivesUpWhenNoNewHashHelps) {
   };
   // Still the old hash: no repeat. A new hash that is refused too: one repeat only.
   for (const Case& c : {Case{"old", kOldHash, 1}, Case{"new", kNewHash, 2}}) {
-    resetSpotifyClient();
+    spotify.forgetCaches();
     spotify.server.clearRequests();
     script(c.scriptHash);
     SpotifyError error = failure(albumQuery());

@@ -77,8 +77,6 @@ SpotifyFixture::SpotifyFixture() {
   std::map<std::string, std::string> overrides;
   for (const auto& host : kSpotifyHosts) overrides[host] = server.baseUrl();
   Endpoints::global().set(overrides);
-  resetSpotifyClient();
-  resetAlbumInfoCache();
   embed("track", kTokenProbeTrack, fixtureJson("track_embed.json"));
   server.handle("GET", "/pathfinder/v1/query", [this](const FixtureRequest& request) {
     auto pairs = decodeQuery(request.query);
@@ -95,8 +93,11 @@ SpotifyFixture::SpotifyFixture() {
 
 SpotifyFixture::~SpotifyFixture() {
   Endpoints::global().clear();
-  resetSpotifyClient();
-  resetAlbumInfoCache();
+}
+
+void SpotifyFixture::forgetCaches() {
+  caches_.reset();
+  caches_.emplace();
 }
 
 void SpotifyFixture::embed(const std::string& kind, const std::string& id, const Json& document) {

@@ -6,9 +6,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/catalogue/catalogue_caches.h"
 #include "core/runtime/json.h"
 #include "tests/support/fixture_server.h"
 
@@ -48,6 +50,8 @@ class SpotifyFixture {
   // answers the track fixture.
   SpotifyFixture();
   ~SpotifyFixture();
+  // The catalogue caches start empty again, as after a restart.
+  void forgetCaches();
 
   void embed(const std::string& kind, const std::string& id, const Json& document);
   void embedStatus(const std::string& kind, const std::string& id, int status);
@@ -61,6 +65,7 @@ class SpotifyFixture {
   FixtureServer server;
 
  private:
+  std::optional<CatalogueCaches> caches_{std::in_place};
   mutable std::mutex mutex_;
   std::map<std::string, QueryHandler> handlers_;
 };

@@ -222,7 +222,7 @@ TEST_F(SpotifyPagesTest, ArtistFallsBackToEmbedPageUnlessNotFound) {
   EXPECT_EQ(spotify.embedRequests("artist", kArtistId), 1u);
 
   // The token probe is gone, so the overview query itself ends "not_found".
-  resetSpotifyClient();
+  spotify.forgetCaches();
   spotify.server.clearRequests();
   spotify.embedStatus("track", kTokenProbeTrack, 404);
   try {

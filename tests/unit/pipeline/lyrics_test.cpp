@@ -40,11 +40,12 @@ class LyricsTest : public ::testing::Test {
  protected:
   LyricsTest() { Endpoints::global().set({{"lrclib.net", server.baseUrl()}}); }
   ~LyricsTest() override { Endpoints::global().clear(); }
-  std::optional<Lyrics> fetch(Track track = song()) { return loop.run(fetchLyrics(track)); }
+  std::optional<Lyrics> fetch(Track track = song()) { return loop.run(lyrics.fetchLyrics(track)); }
 
   testing::FixtureServer server;
   testing::ScopedFakeClock clock;
   AppLoop loop;
+  LyricsLookup lyrics;
 };
 
 TEST_F(LyricsTest, ExactLookupSendsTheQueryInOrderWithTheAppsUserAgent) {
@@ -111,7 +112,7 @@ TEST_F(LyricsTest, NeverFailsAndAsksNothingWithoutAnArtist) {
 
   CancelSource cancel;
   cancel.cancel();
-  EXPECT_FALSE(loop.run(fetchLyrics(song(), cancel.token())));
+  EXPECT_FALSE(loop.run(lyrics.fetchLyrics(song(), cancel.token())));
 }
 
 TEST_F(LyricsTest, RequestsGoOutOneAtATime) {
@@ -124,8 +125,8 @@ TEST_F(LyricsTest, RequestsGoOutOneAtATime) {
     return FixtureResponse::json(record(std::nullopt, "x").dump());
   });
   auto both = [&]() -> Task<int> {
-    auto first = spawn(fetchLyrics(song()));
-    auto second = spawn(fetchLyrics(song()));
+    auto first = spawn(lyrics.fetchLyrics(song()));
+    auto second = spawn(lyrics.fetchLyrics(song()));
     int found = (co_await first.wait()).has_value() + (co_await second.wait()).has_value();
     co_return found;
   };
@@ -173,21 +174,20 @@ TEST_F(LyricsTest, LyricsForReadsTheFileBesideTheAudioFirstAndRemembersAnswers) 
     std::string text = testing::readWholeFile(path);
     co_return text.empty() ? std::nullopt : std::optional(text);
   };
-  LyricsCache cache;
-  auto fromFile = loop.run(cache.lyricsFor("saved", song(), folder / "01 A - B.mp3", readText));
+  auto fromFile = loop.run(lyrics.lyricsFor("saved", song(), folder / "01 A - B.mp3", readText));
   ASSERT_TRUE(fromFile.lines);
   EXPECT_EQ(*fromFile.lines, (std::vector<LyricLine>{{2, "Line"}}));
   EXPECT_TRUE(server.requests().empty());
 
   server.on("GET", "/api/get", FixtureResponse::json(record("[00:03.00]Net", "Net").dump()));
-  auto fetched = loop.run(cache.lyricsFor("t1", song(), std::nullopt, readText));
+  auto fetched = loop.run(lyrics.lyricsFor("t1", song(), std::nullopt, readText));
   ASSERT_TRUE(fetched.lines);
   EXPECT_EQ(fetched.lines->front().text, "Net");
   EXPECT_EQ(fetched.plain, "Net");
-  loop.run(cache.lyricsFor("t1", song(), std::nullopt, readText));
+  loop.run(lyrics.lyricsFor("t1", song(), std::nullopt, readText));
   EXPECT_EQ(server.requests().size(), 1u);
 
-  auto none = loop.run(cache.lyricsFor("x", std::nullopt, std::nullopt, readText));
+  auto none = loop.run(lyrics.lyricsFor("x", std::nullopt, std::nullopt, readText));
   EXPECT_FALSE(none.lines);
   EXPECT_FALSE(none.plain);
 }

@@ -142,6 +142,9 @@ PipelineServices QueueKit::services() {
     track.albumArtist = track.albumArtist.value_or("Album Artist");
     co_return track;
   };
+  services.fetchLyrics = [this](catalogue::Track track, CancelToken cancel) {
+    return lyrics.fetchLyrics(std::move(track), std::move(cancel));
+  };
   return services;
 }
 
@@ -154,10 +157,8 @@ void QueueKit::start() {
       if (const QueueItem* item = queue->items().find(key))
         states.emplace_back(item->state, item->progress);
   });
-  loop.run([this]() -> Task<void> {
-    co_await settings.loadSettings();
-    co_await queue->restore();
-  }());
+  // The queue reads the settings itself before its first item starts.
+  loop.run(queue->restore());
 }
 
 void QueueKit::stop() {

@@ -13,6 +13,7 @@
 #include "core/bridge/host_client.h"
 #include "core/media/encode_track.h"
 #include "core/pipeline/download_queue.h"
+#include "core/pipeline/lyrics.h"
 #include "core/pipeline/play_cache.h"
 #include "core/pipeline/settings.h"
 #include "core/runtime/app_loop.h"
@@ -66,6 +67,7 @@ class QueueKit {
   AppLoop loop;
   bridge::HostClient client{host};
   SettingsStore settings{host};
+  LyricsLookup lyrics;
   std::unique_ptr<media::TrackEncoder> encoder;
   std::unique_ptr<PlayCache> play;
   std::unique_ptr<DownloadQueue> queue;

@@ -240,6 +240,28 @@ TEST_F(QueueTest, AnEpisodeCancelledAsItStartsIsNeverDownloaded) {
   EXPECT_FALSE(fs::exists(kit.music() + "/The Show/One.mp3"));
 }
 
+TEST_F(QueueTest, AnItemRemovedWhileEncodingIsNotReportedAsChangedWhenItsRunEnds) {
+  kit.loop.run(kit.queue->enqueue(kit.album({albumTrack(1, "First")})));
+  kit.runUntil([&] { return kit.item("trk1").state == std::string(itemState::encoding); });
+  QueueItem encoding = kit.item("trk1");
+  struct Notice {
+    std::set<std::string> items, removedItems;
+  };
+  std::vector<Notice> notices;
+  auto unsubscribe = kit.queue->subscribe([&](const QueueChange& change, std::uint64_t) {
+    notices.push_back({change.items, change.removedItems});
+  });
+  kit.queue->removeBatch(encoding.batchId);
+  // The cancellation, the removal, then the end of the run.
+  kit.runUntil([&] { return notices.size() >= 3; });
+  unsubscribe();
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_TRUE(notices[1].removedItems.count(encoding.key));
+  EXPECT_FALSE(notices[2].items.count(encoding.key));
+  // The run still saved its file, which the library keeps.
+  EXPECT_TRUE(kit.queue->library().count("trk1"));
+}
+
 TEST_F(QueueTest, APlayedTrackIsTakenOverWithoutAnotherEngineRun) {
   catalogue::Track track = albumTrack(1, "First");
   PlayFile played = kit.loop.run(kit.play->fetchForPlay(track));
@@ -388,6 +410,33 @@ TEST_F(QueueRestoreTest, BatchItemsFollowTheIndexAndLatestForTheNewestBatch) {
   EXPECT_EQ(kit.queue->latestFor("shared")->batchId, "new");
   EXPECT_EQ(kit.queue->batchOfTrack("shared"), "new");
   EXPECT_FALSE(kit.queue->latestFor("missing"));
+}
+
+TEST_F(QueueRestoreTest, RestoredItemsStartNoMoreWorkersThanTheSavedSettingsAllow) {
+  Json items = Json::array();
+  for (int number : {1, 2, 3}) {
+    catalogue::Track track = albumTrack(number, "Song " + std::to_string(number));
+    items.push_back(Json{{"key", "b1:" + track.id},
+                         {"batchId", "b1"},
+                         {"track", track},
+                         {"index", number},
+                         {"format", "mp3"},
+                         {"state", "queued"},
+                         {"progress", 0},
+                         {"attempts", 0}});
+  }
+  Json state{{"batches", Json::array({Json{{"id", "b1"}, {"title", "Album"}, {"done", false}}})},
+             {"items", items}};
+  fs::create_directories(kit.temp / "data");
+  writeWholeFile(kit.temp / "data/queue.json", state.dump());
+  writeWholeFile(kit.temp / "data/settings.json", R"({"concurrency":1})");
+  kit.engineHangs = true;
+  kit.start();
+  int started = 0;
+  for (const auto& item : kit.queue->items()) started += item->attempts;
+  EXPECT_EQ(started, 1);
+  kit.queue->cancelBatch("b1");
+  kit.runUntil([&] { return !kit.queue->busy(); });
 }
 
 TEST_F(QueueRestoreTest, ACorruptFileIsKeptAsideAndTheQueueStartsEmpty) {

@@ -13,6 +13,7 @@
 #include "host/server/request_guard.h"
 #include "host/system_host.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_host.h"
 
 namespace sondrel::server {
 namespace {
@@ -88,10 +89,13 @@ class BridgeTest : public ::testing::Test {
     owned = {compressed("/index.html", kIndex), compressed("/assets/main-1a2b.js", kScript)};
     for (const auto& asset : owned)
       table.push_back({asset.path.c_str(), asset.bytes.data(), asset.bytes.size()});
-    app.commands().add("where", [this](Json) -> Task<Json> { co_return loop.onAppThread(); });
+    app.commands().add(app::CommandDecl{"where", {}, "boolean", {}},
+                       [this](Json) -> Task<Json> { co_return loop.onAppThread(); });
     // Text from outside may hold bytes that are not UTF-8.
-    app.commands().add("latin1", [](Json) -> Task<Json> { co_return "caf\xe9"; });
-    app.commands().add("long", [](Json) -> Task<Json> { co_return std::string(1 << 20, 'x'); });
+    app.commands().add(app::CommandDecl{"latin1", {}, "string", {}},
+                       [](Json) -> Task<Json> { co_return "caf\xe9"; });
+    app.commands().add(app::CommandDecl{"long", {}, "string", {}},
+                       [](Json) -> Task<Json> { co_return std::string(1 << 20, 'x'); });
     bridge =
         std::make_unique<BridgeServer>(app, loop, BridgeOptions{.assets = table, .threads = 8});
     loopThread = std::thread([this] { loop.runForever(); });
@@ -123,8 +127,9 @@ class BridgeTest : public ::testing::Test {
 
   TempFolder data;
   AppLoop loop;
-  SystemHost system;
-  app::AppService app{system, nullptr};
+  testing::TestHost host{data.path()};
+  app::Core core{host};
+  app::AppService app{core, nullptr};
   std::vector<OwnedAsset> owned;
   std::vector<PageAsset> table;
   std::unique_ptr<BridgeServer> bridge;
@@ -230,15 +235,16 @@ TEST_F(BridgeTest, RunsCommandsOnTheAppThreadAndAnswersFailuresAsErrors) {
   EXPECT_EQ(post("app_version", "", &status), "0.2.1");
 
   EXPECT_EQ(post("open_url", R"({"url":"https://example.com"})", &status),
-            (Json{{"error", "open_url needs the desktop app"}}));
+            (Json{{"error", "open_url needs the desktop app"}, {"code", "desktop_only"}}));
   EXPECT_EQ(status, 400);
-  EXPECT_EQ(post("dirs", "{not json", &status), (Json{{"error", "invalid JSON"}}));
+  EXPECT_EQ(post("app_version", "{not json", &status), (Json{{"error", "invalid JSON"}}));
   EXPECT_EQ(status, 400);
   EXPECT_EQ(post("nothing_here", "{}", &status), (Json{{"error", "unknown command nothing_here"}}));
-  EXPECT_EQ(client().Get(prefix() + "/ipc/dirs")->status, 404);  // commands are POST only
+  EXPECT_EQ(client().Get(prefix() + "/ipc/app_version")->status, 404);  // commands are POST only
   EXPECT_EQ(post("latin1", "{}", &status), "caf\uFFFD");
   EXPECT_EQ(status, 200);
-  EXPECT_EQ(post("dirs", std::string(100000, '['), &status), (Json{{"error", "invalid JSON"}}));
+  EXPECT_EQ(post("app_version", std::string(100000, '['), &status),
+            (Json{{"error", "invalid JSON"}}));
 }
 
 // Reads the event stream until `enough` says stop.
@@ -435,11 +441,14 @@ TEST_F(BridgeTest, ServesOnlyHandedOutMediaWithRanges) {
 
   for (std::string path :
        {"/media/" + std::string(32, '0'), "/media/" + token + "x",
-        std::string("/media/../secret.txt"), "/media/" + token + "/../../secret.txt"}) {
+        std::string("/media/../secret.txt"), "/media/" + token + "/../../secret.txt",
+        std::string("/media//etc/passwd"), std::string("/media/%2Fetc%2Fpasswd"),
+        std::string("/media/..%2F..%2F..%2F..%2Fetc%2Fpasswd")}) {
     auto res = client().Get(prefix() + path);
     ASSERT_TRUE(res);
     EXPECT_TRUE(res->status == 404 || res->status == 400) << path << " " << res->status;
     EXPECT_EQ(res->body.find("not for the page"), std::string::npos);
+    EXPECT_EQ(res->body.find("root:"), std::string::npos);
   }
 }
 

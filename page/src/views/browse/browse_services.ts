@@ -2,34 +2,35 @@
 // slices, the download queue as rows follow it, the player, and the shell's
 // reveal and settings.
 
-import { invoke } from "../../bridge/client";
+import * as api from "../../api/commands";
+import type { AudioFormat } from "../../api/records";
 import type { TableServices } from "../../components/track_table";
-import { revealFile, saveSettings, settings, showInFolderLabel, toast } from "../../shell/app";
+import { queue, revealFile, saveSettings, settings, showInFolderLabel, toast } from "../../shell/app";
 import type { BrowseCatalogue } from "../../state/browse_page";
 import { messageOf } from "../../state/browse_page";
 import { CurrentTrack } from "../../state/current_track";
 import type { PlayerTrack } from "../../state/player";
-import { QueueIndex, type QueueSource } from "../../state/queue_index";
+import { QueueIndex } from "../../state/queue_index";
 import { player } from "../../state/the_player";
 import type { Track } from "./records";
 
 // The page's copy of the queue, as rows read it.
-const queue: QueueSource = {
-  latestFor: () => undefined,
-  libraryPath: () => undefined,
-  librarySize: () => 0,
-};
-
-export const queueIndex = new QueueIndex(queue);
+export const queueIndex = new QueueIndex({
+  latestFor: (trackId) => queue.latestFor(trackId),
+  libraryPath: (trackId) => queue.library.get(trackId),
+  librarySize: () => queue.library.size,
+});
+queue.subscribe(() => queueIndex.changed());
 const currentTrack = new CurrentTrack(player);
 
-export const catalogue: BrowseCatalogue = {
-  albumTracks: (albumId, offset) => invoke("album_tracks", { albumId, offset }),
-  playlistTracks: (playlistId, offset) => invoke("playlist_tracks", { playlistId, offset }),
-  artistReleases: (artistId, offset) => invoke("artist_releases", { artistId, offset }),
-  albumNames: (albumIds) => invoke("album_names", { albumIds }),
-  gatherDiscography: (artistId, artistName) => invoke("gather_discography", { artistId, artistName }),
-};
+// The browse views' records read the core's leniently (see ./records).
+export const catalogue = {
+  albumTracks: (albumId, offset) => api.albumTracks({ albumId, offset }),
+  playlistTracks: (playlistId, offset) => api.playlistTracks({ playlistId, offset }),
+  artistReleases: (artistId, offset) => api.artistReleases({ artistId, offset }),
+  albumNames: (albumIds) => api.albumNames({ albumIds }),
+  gatherDiscography: (artistId, artistName) => api.gatherDiscography({ artistId, artistName }),
+} as BrowseCatalogue;
 
 export function playTracks(tracks: readonly Track[], start: number): void {
   void player.playTracks([...tracks] as PlayerTrack[], start);
@@ -40,11 +41,11 @@ export const tableServices: TableServices = {
   subscribeStatus: (trackId, listener) => queueIndex.subscribeTrack(trackId, listener),
   modeFor: (trackId) => currentTrack.modeFor(trackId),
   subscribeMode: (trackId, listener) => currentTrack.subscribeTrack(trackId, listener),
-  retry: (key) => void invoke("retry", { key }).catch((error) => toast(messageOf(error))),
+  retry: (key) => void api.retry({ key }).catch((error) => toast(messageOf(error))),
   reveal: (path) => void revealFile(path),
   revealLabel: showInFolderLabel,
   play: playTracks,
-  inLibrary: (trackIds) => invoke<string[]>("in_library", { trackIds }),
+  inLibrary: (trackIds) => api.inLibrary({ trackIds }),
   subscribeLibrary: (listener) => queueIndex.subscribeLibrary(listener),
 };
 
@@ -52,5 +53,6 @@ export const tableServices: TableServices = {
 export const formatSetting = {
   store: settings,
   value: () => settings.value?.format,
-  choose: (format: string) => void saveSettings({ format }).catch((error) => toast(messageOf(error))),
+  choose: (format: string) =>
+    void saveSettings({ format: format as AudioFormat }).catch((error) => toast(messageOf(error))),
 };

@@ -1,13 +1,13 @@
 // The settings drawer as the shell shows it, bound to the app's settings,
 // engine state and host.
 
-import { inApp } from "../../bridge/client";
 import { engine, saveSettings, settings, toast, updateEngine } from "../../shell/app";
 import * as core from "../../shell/core_calls";
 import { AppVersion, SaveFolder } from "../../state/settings_drawer";
 import { SettingsDrawerView, type DrawerSettings, type UpdateSource } from "./settings_drawer_view";
 
-const version = new AppVersion(core.appVersion, inApp);
+// The page always has a core behind it, the dev server's included.
+const version = new AppVersion(core.appVersion, true);
 
 const folder = new SaveFolder({
   current: () => settings.value?.downloadDir,

@@ -1,0 +1,247 @@
+// The records the core hands to the page, with the JSON field names of
+// queue.json and the catalogue. Optional fields are left out when the core
+// has no value for them.
+
+export interface ArtistRef {
+  name: string;
+  id?: string;
+}
+
+// A podcast episode's own audio file.
+export interface DirectFile {
+  url: string;
+  fileName: string;
+}
+
+export interface Track {
+  id: string;
+  title: string;
+  artists: ArtistRef[];
+  album?: string;
+  albumId?: string;
+  albumArtist?: string;
+  durationMs?: number;
+  cover?: string;
+  thumbnail?: string;
+  trackNumber?: number;
+  discNumber?: number;
+  tracksCount?: number;
+  explicit?: boolean;
+  date?: string;
+  year?: number;
+  isrc?: string;
+  preview?: string;
+  playcount?: number;
+  direct?: DirectFile;
+}
+
+export interface SearchArtist {
+  id: string;
+  name: string;
+  image?: string;
+}
+
+export interface SearchAlbum {
+  id: string;
+  name: string;
+  subtitle: string;
+  image?: string;
+}
+
+export type PageKind = "album" | "playlist" | "artist" | "track" | "podcast" | "search";
+
+// What opening a link or running a search yields; which fields are there
+// depends on `kind`.
+export interface CataloguePage {
+  kind: PageKind;
+  key: string;
+  id?: string;
+  title: string;
+  subtitle?: string;
+  image?: string;
+  color?: string;
+  year?: number;
+  total?: number;
+  tracks?: Track[]; // every kind but "artist"
+  nextOffset?: number;
+  // artist
+  verified?: boolean;
+  avatar?: string;
+  monthlyListeners?: number;
+  topTracks?: Track[];
+  // podcast
+  author?: string;
+  requested?: string;
+  // search
+  query?: string;
+  artists?: SearchArtist[];
+  albums?: SearchAlbum[];
+}
+
+export interface Release {
+  id: string;
+  name: string;
+  type?: string; // "ALBUM", "SINGLE", "EP", "COMPILATION"
+  cover?: string;
+  year?: number;
+  totalTracks?: number;
+}
+
+export interface ListSlice<T> {
+  items: T[];
+  next: number | null;
+  total: number;
+}
+
+// Where one downloaded track goes within its batch.
+export interface Placement {
+  order: number;
+  number: number;
+  subfolder?: string;
+}
+
+export interface PlacedTrack {
+  track: Track;
+  placement: Placement;
+}
+
+// A video the finder looked at; offered for a manual pick.
+export interface SourceCandidate {
+  url: string;
+  title: string;
+  duration: number | null; // whole seconds
+  artists: string[];
+  album: string | null;
+  views: number | null;
+  provider: string; // "ytmusic" or "youtube"
+  rank: number;
+}
+
+export type ItemState =
+  | "queued"
+  | "matching"
+  | "downloading"
+  | "encoding"
+  | "done"
+  | "skipped"
+  | "failed"
+  | "cancelled";
+
+export type AudioFormat = "mp3" | "m4a" | "flac" | "wav";
+
+export interface Batch {
+  id: string;
+  source?: string;
+  title: string;
+  cover: string | null;
+  createdAt: number;
+  done: boolean;
+  folder: string;
+  cancelled?: boolean;
+}
+
+export interface QueueItem {
+  key: string;
+  batchId: string;
+  track: Track;
+  index: number;
+  number?: number;
+  subfolder?: string;
+  format: string;
+  state: ItemState;
+  progress: number;
+  speed?: string;
+  path?: string;
+  attempts: number;
+  sourceUrl?: string;
+  matchedBy?: string;
+  error?: string;
+  failureClass?: string;
+  candidates?: SourceCandidate[];
+  replaces?: string;
+}
+
+export interface EnqueueCounts {
+  queued: number;
+  skipped: number;
+}
+
+// The download queue as the page follows it; lists in the queue's order,
+// the library maps a track id to its saved file.
+export interface QueueState {
+  batches: Batch[];
+  items: QueueItem[];
+  library: Record<string, string>;
+}
+
+// What changed from version `base` to `version`: records changed or added,
+// ids and keys removed, library entries set (a path) or gone (null).
+export interface QueueDelta {
+  version: number;
+  base: number;
+  batches: Batch[];
+  items: QueueItem[];
+  removedBatches: string[];
+  removedItems: string[];
+  library: Record<string, string | null>;
+}
+
+// A whole record with the version of the store that holds it.
+export interface Versioned<T> {
+  version: number;
+  value: T;
+}
+
+export interface Settings {
+  downloadDir: string;
+  lyrics: boolean;
+  concurrency: number;
+  theme: "system" | "light" | "dark";
+  sidebar: boolean;
+  format: AudioFormat;
+  // Keys the file holds beyond these stay in the record.
+  [key: string]: unknown;
+}
+
+// The script runtime the engine needs (qjs), provided like the engine.
+export interface RuntimeState {
+  qjs: string | null;
+  version: string | null; // null for the one shipped beside the app
+  installing: boolean;
+  progress: number;
+  received: number;
+  total: number;
+  error: string | null;
+}
+
+export interface EngineState {
+  ytdlp: string | null;
+  version: string | null;
+  installing: boolean;
+  progress: number;
+  received: number;
+  total: number;
+  error: string | null;
+  runtime: RuntimeState;
+}
+
+// An address the audio element can play; `local` for a file on this
+// computer served by the bridge.
+export interface PlaySource {
+  url: string;
+  local: boolean;
+}
+
+export interface LyricLine {
+  time: number; // seconds
+  text: string;
+}
+
+export interface TrackLyrics {
+  lines: LyricLine[] | null;
+  plain: string | null;
+}
+
+export interface Notice {
+  message: string;
+}

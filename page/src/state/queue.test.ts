@@ -1,0 +1,160 @@
+import { describe, expect, it, vi } from "vitest";
+import type { Batch, QueueDelta, QueueItem, QueueState } from "../api/records";
+import { QueueMirror } from "./queue";
+
+function batch(id: string, createdAt = 1): Batch {
+  return { id, title: id, cover: null, createdAt, done: false, folder: `/music/${id}` };
+}
+
+function item(batchId: string, trackId: string, change: Partial<QueueItem> = {}): QueueItem {
+  return {
+    key: `${batchId}:${trackId}`,
+    batchId,
+    track: { id: trackId, title: trackId, artists: [] },
+    index: 0,
+    format: "mp3",
+    state: "queued",
+    progress: 0,
+    attempts: 0,
+    ...change,
+  };
+}
+
+function delta(version: number, change: Partial<QueueDelta> = {}): QueueDelta {
+  return {
+    version,
+    base: version - 1,
+    batches: [],
+    items: [],
+    removedBatches: [],
+    removedItems: [],
+    library: {},
+    ...change,
+  };
+}
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((ok) => (resolve = ok));
+  return { promise, resolve };
+}
+
+const start: QueueState = {
+  batches: [batch("b1")],
+  items: [item("b1", "t1"), item("b1", "t2", { index: 1 })],
+  library: { t0: "/music/old.mp3" },
+};
+
+type Answer = { version: number; value: QueueState };
+
+// A mirror that took the whole state at `version`; `answerWith` sets what
+// its later requests for the whole state get.
+async function mirrorAt(version: number, state: QueueState = start) {
+  let next = async (): Promise<Answer> => ({ version, value: structuredClone(state) });
+  const snapshot = vi.fn(() => next());
+  const mirror = new QueueMirror(snapshot);
+  await mirror.refresh();
+  snapshot.mockClear();
+  const answerWith = (answer: () => Promise<Answer>) => (next = answer);
+  return { mirror, snapshot, answerWith };
+}
+
+describe("QueueMirror", () => {
+  it("lays changes over the snapshot in version order, each record in the queue's order", async () => {
+    const { mirror, snapshot } = await mirrorAt(3);
+    const seen = vi.fn();
+    mirror.subscribe(seen);
+    mirror.receive(delta(4, { items: [item("b1", "t1", { state: "downloading", progress: 40 })] }));
+    mirror.receive(
+      delta(5, {
+        batches: [batch("b2", 9)],
+        items: [item("b2", "t9"), item("b1", "t1", { state: "done", path: "/music/t1.mp3" })],
+        library: { t1: "/music/t1.mp3", t0: null },
+      }),
+    );
+    mirror.receive(delta(5, { removedItems: ["b1:t1"] })); // a repeat changes nothing
+    mirror.receive(delta(6, { removedBatches: ["b1"], removedItems: ["b1:t2"] }));
+
+    expect(snapshot).not.toHaveBeenCalled();
+    expect(seen).toHaveBeenCalledTimes(3);
+    expect(mirror.coreVersion).toBe(6);
+    expect(mirror.batches().map((b) => b.id)).toEqual(["b2"]);
+    expect(mirror.items().map((i) => [i.key, i.state])).toEqual([
+      ["b1:t1", "done"],
+      ["b2:t9", "queued"],
+    ]);
+    expect(Object.fromEntries(mirror.library)).toEqual({ t1: "/music/t1.mp3" });
+  });
+
+  it("asks for the whole state after a gap and lays the changes that came meanwhile over it", async () => {
+    const { mirror, snapshot, answerWith } = await mirrorAt(3);
+    const answer = deferred<Answer>();
+    answerWith(() => answer.promise);
+
+    mirror.receive(delta(6, { items: [item("b1", "t2", { state: "matching" })] })); // 4 and 5 lost
+    mirror.receive(delta(7, { items: [item("b1", "t2", { state: "downloading" })] }));
+    expect(snapshot).toHaveBeenCalledTimes(1);
+    expect(mirror.coreVersion).toBe(3);
+
+    answer.resolve({
+      version: 5,
+      value: { ...start, items: [item("b1", "t2", { state: "queued", index: 1 })] },
+    });
+    await vi.waitFor(() => expect(mirror.coreVersion).toBe(7));
+    expect(mirror.items().map((i) => [i.key, i.state])).toEqual([["b1:t2", "downloading"]]);
+    expect(snapshot).toHaveBeenCalledTimes(1);
+  });
+
+  it("ignores a whole state older than its copy", async () => {
+    const { mirror, answerWith } = await mirrorAt(3);
+    mirror.receive(delta(4, { items: [item("b1", "t1", { state: "done" })] }));
+    answerWith(async () => ({ version: 2, value: { batches: [], items: [], library: {} } }));
+    await mirror.refresh();
+    expect(mirror.coreVersion).toBe(4);
+    expect(mirror.item("b1:t1")?.state).toBe("done");
+  });
+
+  it("lets only the newest request for the whole state publish", async () => {
+    const answers: Array<(value: Answer) => void> = [];
+    const mirror = new QueueMirror(() => new Promise((resolve) => answers.push(resolve)));
+    const first = mirror.refresh();
+    const second = mirror.refresh();
+    answers[1]({ version: 4, value: start });
+    answers[0]({ version: 3, value: { batches: [], items: [], library: {} } });
+    await Promise.all([first, second]);
+    expect(mirror.coreVersion).toBe(4);
+    expect(mirror.items()).toHaveLength(2);
+  });
+
+  it("takes removals of what it never had and items of batches it does not know", async () => {
+    const { mirror, snapshot } = await mirrorAt(3);
+    mirror.receive(
+      delta(4, { removedBatches: ["zz"], removedItems: ["zz:t1"], items: [item("new", "t5")] }),
+    );
+    expect(snapshot).not.toHaveBeenCalled();
+    expect(mirror.batchItems("new").map((i) => i.key)).toEqual(["new:t5"]);
+  });
+
+  it("answers the views' questions about batches, tracks and work in progress", async () => {
+    const { mirror } = await mirrorAt(1, {
+      batches: [batch("old", 5), batch("new", 9)],
+      items: [
+        item("old", "t1", { index: 2, state: "done", path: "/music/old/t1.mp3" }),
+        item("old", "t2", { index: 0, state: "failed" }),
+        item("old", "t3", { index: 2, state: "done" }),
+        item("new", "t1", { state: "done", path: "/music/new/t1.mp3" }),
+        item("gone", "t4", { state: "skipped" }),
+      ],
+      library: {},
+    });
+    expect(mirror.batchItems("old").map((i) => i.key)).toEqual(["old:t2", "old:t1", "old:t3"]);
+    expect(mirror.latestFor("t1")?.key).toBe("new:t1");
+    expect(mirror.latestFor("t4")?.key).toBe("gone:t4");
+    expect(mirror.batchOfTrack("t1", "/music/old/t1.mp3")).toBe("old");
+    expect(mirror.batchOfTrack("t1", "/elsewhere.mp3")).toBe("new");
+    expect(mirror.batchOfTrack("t9")).toBeUndefined();
+    expect(mirror.busy()).toBe(false);
+    mirror.receive(delta(2, { items: [item("old", "t2", { state: "queued" })] }));
+    expect(mirror.busy()).toBe(true);
+  });
+});

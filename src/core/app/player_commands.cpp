@@ -1,0 +1,78 @@
+// What the player asks of the core: a playable address for an entry, the
+// playback fetches it still wants, previews, lyrics and the play folder.
+
+#include "core/app/app_service.h"
+#include "core/app/handed_out.h"
+
+namespace sondrel::app {
+namespace {
+
+using catalogue::Track;
+
+// A local file as the audio element loads it: a bridge address that serves
+// this file only.
+Json localSource(AppService& app, const std::string& path) {
+  return Json{{"url", "media/" + app.media().tokenFor(path)}, {"local", true}};
+}
+
+// The entry's own saved file, then the library's file of the track, then an
+// episode's own address, then audio fetched for playing.
+Task<Json> playSource(AppService& app, Json args) {
+  Core& core = app.core();
+  std::string id = textArg(args, "id");
+  auto path = optionalTextArg(args, "path");
+  auto track = optionalRecordArg<Track>(args, "track");
+  if (path) {
+    requireHandedOut(core, *path);
+    if (co_await core.host().exists(*path)) co_return localSource(app, *path);
+  }
+  const auto& library = core.queue().library();
+  if (auto saved = library.find(id); saved != library.end()) {
+    std::string savedPath = saved->second;
+    if (co_await core.host().exists(savedPath)) co_return localSource(app, savedPath);
+  }
+  if (track && track->direct) co_return Json{{"url", track->direct->url}, {"local", false}};
+  if (!track) throw CommandError("nothing to fetch");
+  auto fetched = co_await core.playCache().fetchForPlay(*track);
+  co_return localSource(app, fetched.path);
+}
+
+Task<Json> lyricsFor(Core& core, Json args) {
+  auto path = optionalTextArg(args, "path");
+  if (path) requireHandedOut(core, *path);
+  Host& host = core.host();
+  auto readText = [&host](std::string file) { return host.readText(std::move(file)); };
+  auto lyrics = co_await core.lyrics().lyricsFor(
+      textArg(args, "key"), optionalRecordArg<Track>(args, "track"), path, readText);
+  Json lines = nullptr;
+  if (lyrics.lines) {
+    lines = Json::array();
+    for (const auto& line : *lyrics.lines)
+      lines.push_back(Json{{"time", line.time}, {"text", line.text}});
+  }
+  co_return Json{{"lines", std::move(lines)},
+                 {"plain", lyrics.plain ? Json(*lyrics.plain) : Json(nullptr)}};
+}
+
+}  // namespace
+
+void addPlayerCommands(AppService& app) {
+  Core& core = app.core();
+  app.handle("play_source", [&app](Json args) { return playSource(app, std::move(args)); });
+  app.handle("keep_fetches", [&core](Json args) -> Task<Json> {
+    auto ids = textListArg(args, "trackIds");
+    core.playCache().keepFetches({ids.begin(), ids.end()});
+    co_return nullptr;
+  });
+  app.handle("preview_url", [&core](Json args) -> Task<Json> {
+    auto url = co_await core.playCache().previewUrl(args["track"].get<Track>());
+    co_return url ? Json(*url) : Json(nullptr);
+  });
+  app.handle("lyrics_for", [&core](Json args) { return lyricsFor(core, std::move(args)); });
+  app.handle("clear_play_folder", [&core](Json) -> Task<Json> {
+    co_await core.playCache().clearPlayFolder();
+    co_return nullptr;
+  });
+}
+
+}  // namespace sondrel::app

@@ -1,0 +1,55 @@
+// The download queue's commands: what the user does to batches and items,
+// the whole state for a page that (re)starts following it, and which tracks
+// the library holds.
+
+#include "core/app/app_service.h"
+#include "core/app/queue_view.h"
+
+namespace sondrel::app {
+namespace {
+
+using pipeline::DownloadQueue;
+
+// A command on one batch, answering nothing.
+CommandTable::Handler batchCommand(DownloadQueue& queue,
+                                   void (DownloadQueue::*operation)(const std::string&)) {
+  return [&queue, operation](Json args) -> Task<Json> {
+    (queue.*operation)(textArg(args, "batchId"));
+    co_return nullptr;
+  };
+}
+
+}  // namespace
+
+void addQueueCommands(AppService& app) {
+  DownloadQueue& queue = app.core().queue();
+  app.handle("enqueue", [&queue](Json args) -> Task<Json> {
+    co_return co_await queue.enqueue(args.get<pipeline::EnqueueRequest>());
+  });
+  app.handle("retry", [&queue](Json args) -> Task<Json> {
+    queue.retry(textArg(args, "key"), optionalTextArg(args, "url"));
+    co_return nullptr;
+  });
+  app.handle("pick", [&queue](Json args) -> Task<Json> {
+    queue.pick(textArg(args, "key"), args["candidate"].get<finder::SourceCandidate>());
+    co_return nullptr;
+  });
+  app.handle("retry_failed", batchCommand(queue, &DownloadQueue::retryFailed));
+  app.handle("cancel_batch", batchCommand(queue, &DownloadQueue::cancelBatch));
+  app.handle("remove_batch", batchCommand(queue, &DownloadQueue::removeBatch));
+  app.handle("clear_finished", [&queue](Json) -> Task<Json> {
+    queue.clearFinished();
+    co_return nullptr;
+  });
+  app.handle("queue_snapshot", [&queue](Json) -> Task<Json> {
+    co_await queue.loaded();
+    co_return queueSnapshot(queue);
+  });
+  app.handle("in_library", [&queue](Json args) -> Task<Json> {
+    auto found =
+        co_await queue.inLibrary(textListArg(args, "trackIds"), optionalTextArg(args, "format"));
+    co_return Json(found);
+  });
+}
+
+}  // namespace sondrel::app

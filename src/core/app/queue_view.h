@@ -1,0 +1,22 @@
+#pragma once
+// The download queue as the page follows it: a snapshot of the whole state
+// with its version, and per version only what changed, so that a progress
+// tick costs the same whatever the length of the history.
+
+#include <cstdint>
+
+#include "core/pipeline/download_queue.h"
+#include "core/runtime/json.h"
+
+namespace sondrel::app {
+
+// {version, value: {batches, items, library}}, lists in the queue's order.
+Json queueSnapshot(const pipeline::DownloadQueue& queue);
+
+// {version, base, batches, items, removedBatches, removedItems, library}:
+// the records changed or added, the ids and keys removed, and the library
+// entries set (a path) or gone (null). It applies on top of version `base`.
+Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,
+                std::uint64_t version);
+
+}  // namespace sondrel::app
