@@ -1,11 +1,40 @@
-import { defineConfig } from "vitest/config";
+import { defineConfig, type ProxyOptions } from "vitest/config";
 import preact from "@preact/preset-vite";
+
+// `npm run dev` serves the page from its sources and hands the bridge's
+// requests to a running sondrel-server: SONDREL_SERVER is the address it
+// printed (secret included). The server refuses other origins, so the proxy
+// speaks for the dev page only, and refuses requests of any other origin.
+function bridgeProxy(address: string | undefined): Record<string, ProxyOptions> | undefined {
+  if (!address) return undefined;
+  const server = new URL(address);
+  const secretPath = server.pathname.endsWith("/") ? server.pathname : `${server.pathname}/`;
+  const route: ProxyOptions = {
+    target: server.origin,
+    changeOrigin: true,
+    rewrite: (path) => secretPath + path.replace(/^\//, ""),
+    configure: (proxy) => {
+      proxy.on("proxyReq", (request, incoming, response) => {
+        const origin = incoming.headers.origin;
+        const own = `http://${incoming.headers.host}`;
+        if (origin && origin !== own) {
+          request.destroy();
+          response.writeHead(403).end("forbidden");
+          return;
+        }
+        if (origin) request.setHeader("origin", server.origin);
+      });
+    },
+  };
+  return { "/ipc": route, "/events": route, "/media": route };
+}
 
 // The build goes where CMake asks (each build folder has its own copy).
 // Relative addresses keep every request below the bridge's secret path.
 export default defineConfig({
   base: "./",
   plugins: [preact()],
+  server: { proxy: bridgeProxy(process.env.SONDREL_SERVER) },
   build: {
     outDir: process.env.SONDREL_PAGE_OUT ?? "dist",
     emptyOutDir: true,

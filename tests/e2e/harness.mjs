@@ -58,20 +58,26 @@ export async function startSpotifyFixture({ embeds = {}, queries = {}, delays = 
   return { base, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
+// The environment of the app's executables on a data folder.
+export function appEnv(data, env = {}) {
+  return {
+    ...process.env,
+    SONDREL_DATA_DIR: data,
+    SONDREL_DOWNLOAD_DIR: join(data, "Music"),
+    ...env,
+  };
+}
+
 // Starts sondrel-server; `hosts` maps outside host names to fixture bases,
 // `prepare` may lay files into the data folder before the start and `env`
-// adds variables.
+// adds variables. stop() ends the server and removes the folder unless told
+// to keep it.
 export async function startApp({ hosts = {}, prepare, env = {} } = {}) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
   writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
   await prepare?.(data);
   const child = spawn(join(binDir, "sondrel-server"), [], {
-    env: {
-      ...process.env,
-      SONDREL_DATA_DIR: data,
-      SONDREL_DOWNLOAD_DIR: join(data, "Music"),
-      ...env,
-    },
+    env: appEnv(data, env),
     stdio: ["ignore", "pipe", "inherit"],
   });
   const url = await new Promise((resolve, reject) => {
@@ -83,13 +89,13 @@ export async function startApp({ hosts = {}, prepare, env = {} } = {}) {
     });
     child.once("exit", (code) => reject(new Error(`sondrel-server ended with ${code}`)));
   });
-  const stop = async () => {
+  const stop = async ({ keepData = false } = {}) => {
     if (child.exitCode === null) {
       const ended = new Promise((resolve) => child.once("exit", resolve));
       child.kill("SIGTERM");
       await ended;
     }
-    rmSync(data, { recursive: true, force: true });
+    if (!keepData) rmSync(data, { recursive: true, force: true });
   };
   return { url, data, stop };
 }
