@@ -5,23 +5,16 @@
 
 import assert from "node:assert/strict";
 import { execFile, execFileSync } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
+import { placeEngine } from "./fake_engine.mjs";
 import { appEnv, binDir, startApp } from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
 const albumUrl = "https://music.apple.com/us/album/night-drive/77";
 const titles = ["First", "Second", "Third"];
-// The script runtime release the core pins.
-const pinnedRuntimeRelease = readFileSync(
-  join(here, "..", "..", "src", "core", "pipeline", "script_runtime.h"),
-  "utf8",
-).match(/kPinnedRuntimeRelease = "([^"]+)"/)[1];
 
 // An Apple Music album page with three one-second songs.
 function albumPage() {
@@ -56,21 +49,12 @@ async function startFixture() {
   return { base, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// The stand-in engine in the tools folder, already checked today, handing
-// out a one-second tone, and its script runtime as an earlier start fetched it.
+// The stand-in engine, handing out a one-second tone.
 function installFakeEngine(data) {
-  const tools = join(data, "tools");
-  mkdirSync(tools, { recursive: true });
   const audio = join(data, "tone.m4a");
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
     "-c:a", "aac", "-b:a", "64k", audio]);
-  copyFileSync(join(here, "..", "support", "fake-yt-dlp"), join(tools, "yt-dlp"));
-  chmodSync(join(tools, "yt-dlp"), 0o755);
-  writeFileSync(join(tools, "yt-dlp.conf"), `source=${audio}\n`);
-  writeFileSync(join(tools, "yt-dlp.json"), JSON.stringify({ version: "2026.11.01", checkedAt: Date.now() }));
-  copyFileSync(join(here, "..", "support", "fake-qjs"), join(tools, "qjs"));
-  chmodSync(join(tools, "qjs"), 0o755);
-  writeFileSync(join(tools, "qjs.json"), JSON.stringify({ version: pinnedRuntimeRelease }));
+  placeEngine(data, { conf: `source=${audio}\n` });
 }
 
 // Reads the server-sent events of `url`, calling onEvent(name, payload);
