@@ -48,7 +48,10 @@ void DownloadQueue::changed() {
   // views must not get it back.
   std::erase_if(change.items, [this](const std::string& key) { return !items_.find(key); });
   std::erase_if(change.batches, [this](const std::string& id) { return !batches_.find(id); });
-  changes_.set(std::move(change));
+  bool nothing = change.items.empty() && change.batches.empty() && change.removedItems.empty() &&
+                 change.removedBatches.empty() && change.library.empty();
+  // Versions count what the views can see; a change that shows nothing keeps it.
+  if (!nothing) changes_.set(std::move(change));
   if (saveArmed_) return;
   // The snapshot of a long history is built once per delay, not per change.
   saveArmed_ = true;

@@ -200,7 +200,12 @@ TEST(QueueEvents, FollowingTheChangesAloneEndsWithTheSnapshot) {
     auto settled = [&] {
       for (const auto& batch : kit.core->queue().batches())
         if (!batch->done) return false;
-      return !kit.core->queue().busy();
+      if (kit.core->queue().busy()) return false;
+      // The events follow the queue's notices on the loop; wait for the last one.
+      auto events = kit.events();
+      auto last = std::find_if(events.rbegin(), events.rend(),
+                               [](const auto& event) { return event.first == "queue"; });
+      return last != events.rend() && last->second["version"] == kit.core->queue().getVersion();
     };
     kit.loop.run([&]() -> Task<void> {
       while (!settled()) co_await yieldNow();

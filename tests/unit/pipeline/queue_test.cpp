@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/pipeline/download_queue.h"
@@ -244,20 +245,22 @@ TEST_F(QueueTest, AnItemRemovedWhileEncodingIsNotReportedAsChangedWhenItsRunEnds
   kit.loop.run(kit.queue->enqueue(kit.album({albumTrack(1, "First")})));
   kit.runUntil([&] { return kit.item("trk1").state == std::string(itemState::encoding); });
   QueueItem encoding = kit.item("trk1");
-  struct Notice {
-    std::set<std::string> items, removedItems;
-  };
-  std::vector<Notice> notices;
-  auto unsubscribe = kit.queue->subscribe([&](const QueueChange& change, std::uint64_t) {
-    notices.push_back({change.items, change.removedItems});
-  });
+  std::vector<QueueChange> notices;
+  auto unsubscribe = kit.queue->subscribe(
+      [&](const QueueChange& change, std::uint64_t) { notices.push_back(change); });
   kit.queue->removeBatch(encoding.batchId);
-  // The cancellation, the removal, then the end of the run.
-  kit.runUntil([&] { return notices.size() >= 3; });
+  // The run's closing notice is the one that brings the placed file to the library.
+  kit.runUntil([&] {
+    return std::any_of(notices.begin(), notices.end(),
+                       [](const QueueChange& change) { return change.library.count("trk1") > 0; });
+  });
   unsubscribe();
-  ASSERT_EQ(notices.size(), 3u);
-  EXPECT_TRUE(notices[1].removedItems.count(encoding.key));
-  EXPECT_FALSE(notices[2].items.count(encoding.key));
+  auto removal = std::find_if(notices.begin(), notices.end(), [&](const QueueChange& change) {
+    return change.removedItems.count(encoding.key) > 0;
+  });
+  ASSERT_NE(removal, notices.end());
+  for (auto later = removal; later != notices.end(); ++later)
+    EXPECT_FALSE(later->items.count(encoding.key));
   // The run still saved its file, which the library keeps.
   EXPECT_TRUE(kit.queue->library().count("trk1"));
 }
