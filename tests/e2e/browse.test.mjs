@@ -77,6 +77,16 @@ async function batchItems(page, source, count) {
 }
 
 const rows = (page) => page.locator(".track-row");
+// Rows follow a click within a frame or two; wait for them, then compare.
+async function rowCount(page, expected) {
+  const deadline = Date.now() + 5000;
+  let count = await rows(page).count();
+  while (count !== expected && Date.now() < deadline) {
+    await page.waitForTimeout(50);
+    count = await rows(page).count();
+  }
+  assert.equal(count, expected);
+}
 // The section's download button; each row has one of its own too.
 const primary = (page, name) => page.locator(".section-head .primary-button", { hasText: new RegExp(`^${name}$`) });
 const button = (page, name) => page.getByRole("button", { name, exact: true });
@@ -90,13 +100,13 @@ describe("an album of 250 tracks", () => {
     await button(page, "Load more · 100/250").click();
     await button(page, "Load more · 200/250").waitFor();
     await rows(page).nth(199).waitFor();
-    assert.equal(await rows(page).count(), 200);
+    await rowCount(page, 200);
 
     await primary(page, "Download all").click();
     const items = await batchItems(page, `album:${ids.longAlbum}`, 250);
     assert.equal(await button(page, "Load more · 200/250").count(), 0);
     await rows(page).nth(249).waitFor();
-    assert.equal(await rows(page).count(), 250);
+    await rowCount(page, 250);
     const placed = items
       .map((item) => [item.track.id, item.index, item.number])
       .sort((a, b) => a[1] - b[1]);
@@ -138,7 +148,7 @@ describe("a podcast", () => {
     assert.equal(await rows(page).first().locator(".number-cell").getAttribute("data-state"), "selected");
     await button(page, "Load more · 50/60").waitFor();
     await rows(page).nth(49).waitFor();
-    assert.equal(await rows(page).count(), 50);
+    await rowCount(page, 50);
     if (await missing(t, page, "enqueue", "queue_snapshot")) return;
     await button(page, "Clear").click();
     await primary(page, "Download all").click();
@@ -154,11 +164,11 @@ describe("an artist", () => {
     // Slow release tracks, so that the gathering shows.
     const { page } = await openWindow(t, { delay: (_, operation) => (operation === "queryAlbumTracks" ? 800 : 0) });
     await open(page, link("artist", ids.artist), artistShape.name);
-    assert.equal(await rows(page).count(), 5);
+    await rowCount(page, 5);
     await button(page, "See All").click();
-    assert.equal(await rows(page).count(), artistShape.topTracks);
+    await rowCount(page, artistShape.topTracks);
     await button(page, "Show Less").click();
-    assert.equal(await rows(page).count(), 5);
+    await rowCount(page, 5);
     if (await missing(t, page, "artist_releases", "gather_discography", "enqueue", "queue_snapshot")) return;
 
     const chips = page.locator(".chip");
