@@ -91,6 +91,13 @@ async function rowCount(page, expected) {
 const primary = (page, name) => page.locator(".section-head .primary-button", { hasText: new RegExp(`^${name}$`) });
 const button = (page, name) => page.getByRole("button", { name, exact: true });
 const longAlbumTrack = (n) => ids.track("LongTrack", n);
+// The offsets of the album slices asked past the first (the queue asks the
+// first again when it completes a track).
+const furtherSlices = (catalogue) =>
+  catalogue.requests
+    .filter((request) => request.query.get("operationName") === "queryAlbumTracks")
+    .map((request) => JSON.parse(request.query.get("variables")).offset)
+    .filter((offset) => offset > 0);
 
 describe("an album of 250 tracks", () => {
   it("loads 100 more at a time, and Download all loads the rest and queues all 250 in order", async (t) => {
@@ -114,13 +121,7 @@ describe("an album of 250 tracks", () => {
       placed,
       Array.from({ length: 250 }, (_, i) => [longAlbumTrack(i + 1), i, i + 1]),
     );
-    const offsets = catalogue.requests
-      .filter((r) => r.query.get("operationName") === "queryAlbumTracks")
-      .map((r) => JSON.parse(r.query.get("variables")).offset);
-    // The view's three slices; what follows is the queue completing the
-    // tracks from their album before downloading them.
-    assert.deepEqual(offsets.slice(0, 3), [0, 100, 200]);
-    assert.ok(offsets.slice(3).every((offset) => offset === 0), String(offsets));
+    assert.deepEqual(furtherSlices(catalogue), [100, 200]);
   });
 
   it("queues only the three ticked rows, numbered by their places, and loads nothing more", async (t) => {
@@ -135,8 +136,7 @@ describe("an album of 250 tracks", () => {
       [3, 10, 42].map((n) => [longAlbumTrack(n), n - 1, n]),
     );
     await primary(page, "Download all").waitFor();
-    const slices = catalogue.requests.filter((r) => r.query.get("operationName") === "queryAlbumTracks");
-    assert.equal(slices.length, 1);
+    assert.deepEqual(furtherSlices(catalogue), []);
   });
 });
 

@@ -124,6 +124,7 @@ export const artistShape = {
 };
 
 function albumSlice(id, offset, limit) {
+  if (id === ids.shortAlbum) return stored("spotify/album_tracks.json");
   const long = id === ids.longAlbum || id === ids.wholeAlbum;
   const release = releases.find((each) => each.id === id);
   const all = long ? albumTracks("LongTrack", 250) : release ? releaseTracks(release) : null;
