@@ -3,7 +3,8 @@ import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { CurrentTrack, type PlayerLike } from "../state/current_track";
 import { FakeQueue, rowItem } from "../state/fake_queue";
-import { QueueIndex } from "../state/queue_index";
+import { FakeTimers } from "../state/fake_timers";
+import { QueueIndex, rowRefreshMs } from "../state/queue_index";
 import { Selection } from "../state/selection";
 import type { Track } from "../views/browse/records";
 import { firstRows, TrackTable, type TableServices } from "./track_table";
@@ -34,6 +35,7 @@ const tracks: Track[] = Array.from({ length: 40 }, (_, i) => ({
 let host: HTMLElement;
 let source: FakeQueue;
 let queue: QueueIndex;
+let timers: FakeTimers;
 let player: FakePlayer;
 let calls: string[];
 let present: string[];
@@ -80,6 +82,7 @@ function queueHolds(items: Array<[string, string, number?, string?]>, library: R
   source.library.clear();
   for (const [trackId, path] of Object.entries(library)) source.library.set(trackId, path);
   queue.changed();
+  timers.advance(rowRefreshMs);
 }
 
 const row = (n: number) => host.querySelectorAll<HTMLElement>(".track-row")[n - 1];
@@ -91,7 +94,8 @@ beforeEach(async () => {
   host = document.createElement("div");
   document.body.append(host);
   source = new FakeQueue();
-  queue = new QueueIndex(source);
+  timers = new FakeTimers();
+  queue = new QueueIndex(source, timers);
   player = new FakePlayer();
   calls = [];
   present = [];
