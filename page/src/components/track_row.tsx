@@ -2,7 +2,7 @@
 // and the player, so that a progress tick or a change of the playing track
 // redraws only the rows concerned.
 
-import { memo } from "preact/compat";
+import { Component } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { formatCount, formatDuration, uiText } from "../strings";
 import type { Track } from "../views/browse/records";
@@ -193,4 +193,14 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
   );
 }
 
-export const TrackRow = memo(TrackRowView);
+// Redraws only when a prop changed. (Preact's compat layer has memo, but it
+// also hooks into every element the page creates.)
+export class TrackRow extends Component<TrackRowProps> {
+  shouldComponentUpdate(next: TrackRowProps): boolean {
+    return (Object.keys(next) as Array<keyof TrackRowProps>).some((key) => next[key] !== this.props[key]);
+  }
+
+  render(props: TrackRowProps) {
+    return <TrackRowView {...props} />;
+  }
+}
