@@ -88,18 +88,35 @@ async function firstRender(browser, app, cover) {
   return result;
 }
 
-// Seconds of main-thread work over a window, from Chromium's own counters.
+// The main thread's share of a window: the time its tasks took (Chromium's
+// counters), and the processor time they used (from a trace of top-level
+// tasks), which a machine busy with other work inflates far less.
 async function busyShare(page, seconds) {
   const session = await page.context().newCDPSession(page);
   await session.send("Performance.enable");
-  const busy = async () =>
+  const taskTime = async () =>
     (await session.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "TaskDuration").value;
-  const before = await busy();
+  const events = [];
+  session.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const traced = new Promise((resolve) => session.once("Tracing.tracingComplete", resolve));
+  await session.send("Tracing.start", { categories: "toplevel", transferMode: "ReportEvents" });
+  const before = await taskTime();
   const start = Date.now();
   await page.waitForTimeout(seconds * 1000);
-  const share = (await busy()) - before;
+  const tasks = (await taskTime()) - before;
+  const elapsed = (Date.now() - start) / 1000;
+  await session.send("Tracing.end");
+  await traced;
   await session.detach();
-  return share / ((Date.now() - start) / 1000);
+  const main = new Set(
+    events
+      .filter((event) => event.name === "thread_name" && event.args?.name === "CrRendererMain")
+      .map((event) => `${event.pid}:${event.tid}`),
+  );
+  const cpu = events
+    .filter((event) => event.ph === "X" && event.cat === "toplevel" && main.has(`${event.pid}:${event.tid}`))
+    .reduce((sum, event) => sum + (event.tdur ?? 0), 0);
+  return { tasks: tasks / elapsed, cpu: cpu / 1e6 / elapsed };
 }
 
 async function call(page, command, args = {}) {
@@ -171,18 +188,24 @@ try {
     await app.stop();
     await catalogue.close();
   }
-  const figure = (key) => ms(median(renders.map((render) => render[key])));
-  console.log(`250-row album page, from the core's answer (median of ${runs}):`);
-  console.log(`  first rows in the document      ${figure("first")}`);
-  console.log(`  first frame drawn               ${figure("frame")}`);
-  console.log(`  all 250 rows in the document    ${figure("all")}`);
+  // The fastest run is the one least disturbed by other work on the machine.
+  const figure = (key) => {
+    const values = renders.map((render) => render[key]);
+    return `${ms(Math.min(...values)).padStart(10)} ${ms(median(values)).padStart(10)}`;
+  };
+  console.log(`250-row album page, from the core's answer (${runs} runs):  fastest     median`);
+  console.log(`  first rows in the document              ${figure("first")}`);
+  console.log(`  first frame drawn                       ${figure("frame")}`);
+  console.log(`  all 250 rows in the document           ${figure("all")}`);
 
   const cost = await progressCost(browser, audio);
   if (!cost) console.log("progress: the core has no download queue in this build");
   else {
     console.log(`${downloads} downloads reporting progress (${cost.events.toFixed(1)} queue events a second):`);
-    console.log(`  main thread busy, idle page     ${(cost.idle * 100).toFixed(2)} %`);
-    console.log(`  main thread busy, downloading   ${(cost.busy * 100).toFixed(2)} %`);
+    const share = (value) => `${(value * 100).toFixed(2)} %`.padStart(8);
+    console.log(`  main thread, per second         tasks  processor`);
+    console.log(`  idle page                    ${share(cost.idle.tasks)} ${share(cost.idle.cpu)}`);
+    console.log(`  downloading                  ${share(cost.busy.tasks)} ${share(cost.busy.cpu)}`);
   }
 } finally {
   await browser.close();
