@@ -85,7 +85,14 @@ describe("playing a saved track", () => {
     });
     await page.goto(app.url);
     await page.waitForFunction(() => globalThis.sondrelPlayer);
-    await page.evaluate(() => globalThis.sondrelPlayer.playBatch("b1"));
+    // The batch is there once the page's copy of the queue has arrived.
+    await page.evaluate(async () => {
+      const player = globalThis.sondrelPlayer;
+      while (!player.current) {
+        await player.playBatch("b1");
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    });
   });
 
   after(async () => {

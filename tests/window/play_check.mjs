@@ -170,6 +170,15 @@ async function main() {
     await window.waitFor("globalThis.sondrelPlayer && document.readyState === 'complete'", {
       timeout: 30_000,
     });
+    // The batch is there once the page's copy of the queue has arrived.
+    await window.evaluate(`(async () => {
+      const player = globalThis.sondrelPlayer;
+      while (!player.current) {
+        await player.playBatch(${JSON.stringify(batchId)});
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      player.toggle(false);
+    })()`);
     for (const item of items) {
       const result = await playOne(window, batchId, item.key);
       report.formats[item.format] = { ok: !result.error && result.position > 1, ...result };

@@ -60,7 +60,7 @@ const entry = (id: string): PlayerEntry => ({
   title: id,
   artists: "",
   path: `/m/${id}.mp3`,
-  track: { id, title: id },
+  track: { id, title: id, artists: [] },
 });
 
 async function playAt(index: number, ...ids: string[]): Promise<void> {

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import type { Track } from "../api/records";
 import { FakeAudio } from "../testing/fake_audio";
 import { FakeClock } from "../testing/fake_clock";
 import {
@@ -9,7 +10,6 @@ import {
   type MediaMetadataLike,
   type PlayerCore,
   type PlayerEntry,
-  type PlayerTrack,
 } from "./player";
 
 interface SourcePlan {
@@ -22,12 +22,12 @@ interface SourcePlan {
 class FakeCore implements PlayerCore {
   readonly plans = new Map<string, SourcePlan>();
   readonly previews = new Map<string, string>();
-  readonly asked: { id: string; path?: string; track?: PlayerTrack }[] = [];
+  readonly asked: { id: string; path?: string; track?: Track }[] = [];
   readonly kept: string[][] = [];
 
   constructor(private readonly clock: FakeClock) {}
 
-  playSource(entry: { id: string; path?: string; track?: PlayerTrack }): Promise<string> {
+  playSource(entry: { id: string; path?: string; track?: Track }): Promise<string> {
     this.asked.push(entry);
     const plan = this.plans.get(entry.id) ?? { afterMs: 0, url: `media/${entry.id}` };
     return new Promise((resolve, reject) =>
@@ -40,12 +40,12 @@ class FakeCore implements PlayerCore {
   keepFetches(trackIds: string[]): void {
     this.kept.push(trackIds);
   }
-  previewUrl(track: PlayerTrack): Promise<string | null> {
+  previewUrl(track: Track): Promise<string | null> {
     return Promise.resolve(this.previews.get(track.id) ?? null);
   }
 }
 
-function track(id: string, extra: Partial<PlayerTrack> = {}): PlayerTrack {
+function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, title: `Song ${id}`, artists: [{ name: "Ana" }, { name: "Bo" }], ...extra };
 }
 
@@ -263,7 +263,7 @@ describe("fetching the next entry ahead", () => {
     { name: "an entry without a track", entry: next({ track: undefined }), inLibrary: false, fetched: false },
     {
       name: "an episode",
-      entry: next({ track: track("b", { direct: { url: "https://feed/b.mp3" } }) }),
+      entry: next({ track: track("b", { direct: { url: "https://feed/b.mp3", fileName: "b.mp3" } }) }),
       inLibrary: false,
       fetched: false,
     },
@@ -448,7 +448,7 @@ describe("building the queue", () => {
   ])("plays a batch from $fromKey", async ({ fromKey, index }) => {
     batches.set("b1", [
       { key: "b1:x", path: "/m/x.flac", track: track("x") },
-      { key: "b1:y", path: null, track: track("y") },
+      { key: "b1:y", track: track("y") },
     ]);
     const loaded = player.playBatch("b1", fromKey);
     await clock.advance(0);

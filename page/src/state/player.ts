@@ -2,17 +2,9 @@
 // overlap freely; each takes a generation number and only the newest may
 // change anything after a wait.
 
+import type { QueueItem, Track } from "../api/records";
 import type { Timers } from "./timer";
 import { Versioned } from "./versioned";
-
-export interface PlayerTrack {
-  id: string;
-  title?: string;
-  artists?: { name: string }[];
-  cover?: string | null;
-  thumbnail?: string | null;
-  direct?: { url: string; fileName?: string } | null;
-}
 
 export interface PlayerEntry {
   id: string;
@@ -20,7 +12,7 @@ export interface PlayerEntry {
   artists: string;
   cover?: string;
   path?: string;
-  track?: PlayerTrack;
+  track?: Track;
 }
 
 // What the player needs of the audio element; the browser's satisfies it.
@@ -49,9 +41,9 @@ export interface MediaMetadataLike {
 export interface PlayerCore {
   // A playable address for the entry: its file, the library's file, an
   // episode's own address, or a file fetched for playing. Fails when none.
-  playSource(entry: { id: string; path?: string; track?: PlayerTrack }): Promise<string>;
+  playSource(entry: { id: string; path?: string; track?: Track }): Promise<string>;
   keepFetches(trackIds: string[]): void;
-  previewUrl(track: PlayerTrack): Promise<string | null>;
+  previewUrl(track: Track): Promise<string | null>;
 }
 
 export interface PlayerDeps {
@@ -66,11 +58,7 @@ export interface PlayerDeps {
   setMediaMetadata?(metadata: MediaMetadataLike): void;
 }
 
-export interface BatchItemLike {
-  key: string;
-  path?: string | null;
-  track: PlayerTrack;
-}
+export type BatchItemLike = Pick<QueueItem, "key" | "path" | "track">;
 
 export const songUnplayable = "This song could not be played.";
 export const fileUnplayable = "This file could not be played.";
@@ -100,15 +88,15 @@ export interface PlayerFields {
 
 type Race = { kind: "address"; url: string } | { kind: "failed" } | { kind: "timedOut" };
 
-export function artistsText(track: PlayerTrack): string {
-  return (track.artists ?? []).map((artist) => artist.name).join(", ");
+export function artistsText(track: Track): string {
+  return track.artists.map((artist) => artist.name).join(", ");
 }
 
-export function entryOf(track: PlayerTrack, path?: string | null): PlayerEntry {
+export function entryOf(track: Track, path?: string | null): PlayerEntry {
   const cover = track.thumbnail || track.cover || undefined;
   return {
     id: track.id,
-    title: track.title ?? "",
+    title: track.title,
     artists: artistsText(track),
     ...(cover ? { cover } : {}),
     ...(path ? { path } : {}),
@@ -174,7 +162,7 @@ export class Player extends Versioned implements PlayerFields {
     return this.load(startIndex);
   }
 
-  playTracks(tracks: PlayerTrack[], start = 0): Promise<void> {
+  playTracks(tracks: readonly Track[], start = 0): Promise<void> {
     const entries = tracks.map((track) => entryOf(track, this.deps.libraryPath(track.id)));
     return this.play(entries, Math.max(0, start));
   }
@@ -221,7 +209,8 @@ export class Player extends Versioned implements PlayerFields {
     let address = race.kind === "address" ? race.url : null;
     let preview = false;
     if (!address) {
-      address = await this.deps.core.previewUrl(entry.track ?? { id: entry.id }).catch(() => null);
+      const track = entry.track ?? { id: entry.id, title: "", artists: [] };
+      address = await this.deps.core.previewUrl(track).catch(() => null);
       if (this.loads !== generation) return;
       preview = address !== null;
       if (!address && race.kind === "timedOut") {

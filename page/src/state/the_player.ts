@@ -2,11 +2,10 @@
 // behind them for sources, fetches, previews and lyrics.
 
 import * as api from "../api/commands";
-import type { Track } from "../api/records";
 import { queue } from "./core_state";
-import { LyricsPanel, type TrackLyrics } from "./lyrics_panel";
+import { LyricsPanel } from "./lyrics_panel";
 import { linkMediaSession, publishMetadata } from "./media_session";
-import { Player, type BatchItemLike, type PlayerTrack } from "./player";
+import { Player } from "./player";
 import { realTimers, type Timers } from "./timer";
 
 // Position updates are spaced by a monotonic clock.
@@ -14,25 +13,16 @@ const clock: Timers = { ...realTimers, now: () => performance.now() };
 
 const session = "mediaSession" in navigator ? navigator.mediaSession : null;
 
-// The player hands on the records the core gave it.
-const asTrack = (track: PlayerTrack) => track as Track;
-
-function batchItems(batchId: string): BatchItemLike[] {
-  return queue.batchItems(batchId);
-}
-
 export const player = new Player({
   audio: typeof Audio === "undefined" ? null : new Audio(),
   clock,
   core: {
-    playSource: async ({ id, path, track }) =>
-      (await api.playSource({ id, path, track: track && asTrack(track) })).url,
+    playSource: async (entry) => (await api.playSource(entry)).url,
     keepFetches: (trackIds) => void api.keepFetches({ trackIds }).catch(() => {}),
-    previewUrl: (track: PlayerTrack) =>
-      api.previewUrl({ track: asTrack(track) }).catch(() => null),
+    previewUrl: (track) => api.previewUrl({ track }).catch(() => null),
   },
   libraryPath: (trackId) => queue.library.get(trackId),
-  batchItems,
+  batchItems: (batchId) => queue.batchItems(batchId),
   setMediaMetadata: session
     ? (metadata) => publishMetadata(session, (init) => new MediaMetadata(init), metadata)
     : undefined,
@@ -45,9 +35,9 @@ export const lyricsPanel = new LyricsPanel(
   (entry) =>
     api.lyricsFor({
       key: entry.id,
-      ...(entry.track ? { track: asTrack(entry.track) } : {}),
+      ...(entry.track ? { track: entry.track } : {}),
       ...(entry.path ? { path: entry.path } : {}),
-    }) as Promise<TrackLyrics>,
+    }),
   clock,
 );
 

@@ -3,13 +3,12 @@
 // reveal and settings.
 
 import * as api from "../../api/commands";
-import type { AudioFormat } from "../../api/records";
+import type { AudioFormat, Track as CoreTrack } from "../../api/records";
 import type { TableServices } from "../../components/track_table";
 import { queue, revealFile, saveSettings, settings, showInFolderLabel, toast } from "../../shell/app";
 import type { BrowseCatalogue } from "../../state/browse_page";
 import { messageOf } from "../../state/browse_page";
 import { CurrentTrack } from "../../state/current_track";
-import type { PlayerTrack } from "../../state/player";
 import { QueueIndex } from "../../state/queue_index";
 import { player } from "../../state/the_player";
 import type { Track } from "./records";
@@ -33,7 +32,7 @@ export const catalogue = {
 } as BrowseCatalogue;
 
 export function playTracks(tracks: readonly Track[], start: number): void {
-  void player.playTracks([...tracks] as PlayerTrack[], start);
+  void player.playTracks(tracks as readonly CoreTrack[], start);
 }
 
 export const tableServices: TableServices = {
