@@ -1,45 +1,27 @@
 // The now-playing view over the whole window, always in the dark palette:
 // the cover blurred behind, the large cover, the lyrics and the controls.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import { IconButton } from "../../components/icon_button";
 import { insideHost } from "../../shell/app";
 import { useVersion } from "../../shell/use_version";
+import { FullScreenSwitch } from "../../state/full_screen";
 import { lyricsPanel, player, setFullScreen } from "../../state/the_player";
 import { uiText } from "../../strings";
 import { LyricsView } from "./lyrics_view";
 import { Cover, SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
 import "./player.css";
 
-// Full screen as this view switched it; it is switched back when the view closes.
-function useFullScreen(): [boolean, () => void] {
-  const [on, setOn] = useState(false);
-  const switchedOn = useRef(false);
-  useEffect(
-    () => () => {
-      if (switchedOn.current) void setFullScreen(false).catch(() => {});
-    },
-    [],
-  );
-  const toggle = () => {
-    const next = !on;
-    setFullScreen(next).then(
-      () => {
-        switchedOn.current = next;
-        setOn(next);
-      },
-      () => {},
-    );
-  };
-  return [on, toggle];
-}
-
 export function NowPlaying({ onClose }: { onClose: () => void }) {
   useVersion(player);
-  const [fullScreen, toggleFullScreen] = useFullScreen();
+  const [fullScreen] = useState(() => new FullScreenSwitch(setFullScreen));
+  useVersion(fullScreen);
   useEffect(() => {
     lyricsPanel.open();
-    return () => lyricsPanel.close();
+    return () => {
+      lyricsPanel.close();
+      void fullScreen.release();
+    };
   }, []);
   const entry = player.current;
   // The full-size cover where the track has one; the list thumbnail otherwise.
@@ -51,9 +33,9 @@ export function NowPlaying({ onClose }: { onClose: () => void }) {
         <IconButton icon="chevronDown" label={uiText("close")} onClick={onClose} />
         {insideHost && (
           <IconButton
-            icon={fullScreen ? "shrink" : "expand"}
-            label={uiText(fullScreen ? "exitFullScreen" : "fullScreen")}
-            onClick={toggleFullScreen}
+            icon={fullScreen.on ? "shrink" : "expand"}
+            label={uiText(fullScreen.on ? "exitFullScreen" : "fullScreen")}
+            onClick={() => void fullScreen.toggle()}
           />
         )}
       </header>
