@@ -231,10 +231,7 @@ describe("the track table", () => {
     await page.getByText("2 selected").waitFor();
   });
 
-  // The short album's second row ("Last Call") has no length, which no
-  // search answer can match; the failing half needs a row that can.
-  const noMatch = "the second row of this album can never be matched";
-  it("shows a download waiting, then its progress, then done; a failed one retries from its alert", { skip: noMatch }, async (t) => {
+  it("shows a download waiting, then its progress, then done; a failed one retries from its alert", async (t) => {
     const folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
     t.after(() => rmSync(folder, { recursive: true, force: true }));
     const audio = join(folder, "tone.m4a");
