@@ -2,6 +2,7 @@
 // Spotify answered by the fixture server.
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -200,19 +201,40 @@ describe("keyboard", () => {
     assert.equal(await box(page).inputValue(), "night songs");
   });
 
-  // Playing needs a source, which this window's fixtures do not offer yet (no
-  // engine, no video search; the search must not go out to the real site).
-  const noSource = "this window's fixtures offer no source to play yet";
-  it("plays or pauses on Space outside the text fields", { skip: noSource }, async (t) => {
-    const { page } = await openWindow(t);
+  // The album's first track is saved, so pressing play has a file to play.
+  const savedFirstTrack = (data) => {
+    const music = join(data, "Music", "Night Songs");
+    mkdirSync(music, { recursive: true });
+    const path = join(music, "1 Song.wav");
+    execFileSync("ffmpeg", [
+      "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
+      "-c:a", "pcm_s16le", path,
+    ]);
+    writeFileSync(
+      join(data, "queue.json"),
+      JSON.stringify({ batches: [], items: [], library: { [ids.albumTracks[0]]: path }, folders: {} }),
+    );
+  };
+
+  it("plays or pauses on Space outside the text fields, and types it inside them", async (t) => {
+    const { page } = await openWindow(t, { prepare: savedFirstTrack });
     await openAndWait(page, link("album", ids.album), "Night Songs");
-    const play = page.getByRole("button", { name: "Play", exact: true }).first();
-    await play.click();
-    const pause = page.getByRole("button", { name: "Pause", exact: true }).first();
-    await pause.waitFor({ timeout: 15000 });
+    await page.locator(".action-row").getByRole("button", { name: "Play", exact: true }).click();
+    const toggle = (name) => page.locator(".player-bar").getByRole("button", { name, exact: true });
+    await toggle("Pause").waitFor({ timeout: 15000 });
+    const playing = () => page.evaluate(() => globalThis.sondrelPlayer.playing);
+
+    await box(page).fill("");
+    await box(page).pressSequentially("a b");
+    assert.equal(await box(page).inputValue(), "a b");
+    assert.equal(await playing(), true);
+
     await page.locator("body").click({ position: { x: 600, y: 300 } });
     await page.keyboard.press("Space");
-    await page.getByRole("button", { name: "Play", exact: true }).first().waitFor();
+    await toggle("Play").waitFor();
+    assert.equal(await playing(), false);
+    await page.keyboard.press("Space");
+    await toggle("Pause").waitFor();
   });
 });
 
