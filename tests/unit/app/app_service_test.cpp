@@ -146,10 +146,12 @@ TEST_F(SavedHistory, PlaySourceTakesTheSavedFileThenTheLibraryThenTheEpisodeThen
   // An episode plays from its own address.
   auto direct = kit.call("play_source", {{"id", "e1"}, {"path", lost()}, {"track", episode}});
   EXPECT_EQ(direct.body, (Json{{"url", episode.direct->url}, {"local", false}}));
-  // Anything else is fetched once, then played from the play folder.
+  // With the entry's and the library's files both gone, the track is fetched
+  // once, then played from the play folder.
   std::optional<std::string> fetchedPath;
   for (int time = 0; time < 2; ++time) {
-    auto fetched = kit.call("play_source", {{"id", "t9"}, {"track", track("t9", "Nine")}});
+    auto fetched =
+        kit.call("play_source", {{"id", "t2"}, {"path", lost()}, {"track", track("t2", "Two")}});
     ASSERT_TRUE(fetched.ok) << fetched.body.dump();
     fetchedPath = tokenPath(fetched.body);
     ASSERT_TRUE(fetchedPath);
@@ -157,7 +159,7 @@ TEST_F(SavedHistory, PlaySourceTakesTheSavedFileThenTheLibraryThenTheEpisodeThen
   }
   EXPECT_EQ(kit.engineRuns, 1);
   // A fetched file is one the page may name from now on.
-  EXPECT_TRUE(kit.call("lyrics_for", {{"key", "t9"}, {"path", *fetchedPath}}).ok);
+  EXPECT_TRUE(kit.call("lyrics_for", {{"key", "t2"}, {"path", *fetchedPath}}).ok);
   // Nothing saved and nothing to fetch.
   EXPECT_FALSE(kit.call("play_source", {{"id", "t2"}}).ok);
 }
