@@ -27,6 +27,11 @@ constexpr const char* kAcceptedContainers = "mov,matroska,ogg,mp3,flac,wav";
 constexpr double kMostSamplesPerByte = 1024;
 // Whatever its size, a file may hold this much.
 constexpr double kLeastAllowedSeconds = 600;
+// A stated length is believed, to size outputs by, only up to this many
+// samples per byte of input (well above real audio even at low bit rates)
+// and this long; beyond, outputs grow with what is decoded.
+constexpr double kPlausibleSamplesPerByte = 16;
+constexpr double kLongestBelieved = 3600;
 
 std::string errorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -104,11 +109,12 @@ struct FrameDeleter {
 class Converter {
  public:
   Converter(const ChunkSink& sink, int keep, int rate, std::size_t chunkSamples,
-            std::size_t mostSamples)
+            std::size_t expected, std::size_t mostSamples)
       : sink_(sink),
         keep_(keep),
         rate_(rate),
         chunkSamples_(chunkSamples),
+        expected_(expected),
         mostSamples_(mostSamples) {}
 
   void push(AVFrame* frame) {
@@ -154,13 +160,12 @@ class Converter {
   }
 
   // A chunk grows a frame at a time past its size, so it is made with room
-  // for one more frame and does not move as it fills; a chunk without a set
-  // size starts moderate and grows with what is decoded.
+  // for one more frame and does not move as it fills.
   void startChunk() {
     chunk_ = sink_.spare ? sink_.spare() : Channels{};
     chunk_.resize(kept_);
     for (auto& plane : chunk_) plane.clear();
-    std::size_t room = std::min(chunkSamples_, kUnsizedChunk);
+    std::size_t room = std::min(chunkSamples_, expected_ > 0 ? expected_ : kUnknownLength);
     for (auto& plane : chunk_) plane.reserve(room + kFrameSlack);
   }
 
@@ -207,12 +212,13 @@ class Converter {
   }
 
   static constexpr std::size_t kFrameSlack = 16384;
-  static constexpr std::size_t kUnsizedChunk = std::size_t{1} << 20;
+  static constexpr std::size_t kUnknownLength = std::size_t{1} << 20;
 
   const ChunkSink& sink_;
   int keep_;
   int rate_;
   std::size_t chunkSamples_;
+  std::size_t expected_;
   std::size_t mostSamples_;
   std::unique_ptr<SwrContext, ResamplerDeleter> swr_;
   int channels_ = 0;
@@ -253,6 +259,22 @@ std::unique_ptr<AVFormatContext, FormatDeleter> openContainer(
   return owned;
 }
 
+// The stated length per channel at `rate`, when the file's size makes it
+// plausible; else 0.
+std::size_t expectedSamples(const AVFormatContext* format, const AVStream* stream, int rate,
+                            std::size_t bytes) {
+  double seconds = 0;
+  if (stream->duration > 0) {
+    seconds = stream->duration * av_q2d(stream->time_base);
+  } else if (format->duration > 0) {
+    seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+  }
+  double samples = seconds * rate * 1.01 + 4096;
+  double plausible = static_cast<double>(bytes) * kPlausibleSamplesPerByte * rate / kDecodeRate;
+  if (seconds <= 0 || seconds > kLongestBelieved || samples > plausible) return 0;
+  return static_cast<std::size_t>(samples);
+}
+
 // How much audio per channel a file of `bytes` may decode to at `rate`.
 std::size_t mostSamples(std::size_t bytes, int rate) {
   double bySize = static_cast<double>(bytes) * kMostSamplesPerByte * rate / kDecodeRate;
@@ -286,8 +308,10 @@ int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSi
     throw DecodeError("The file's audio codec is not supported.");
   }
 
+  const std::size_t expected = expectedSamples(format.get(), stream, sampleRate, file.size());
+  if (sink.expect) sink.expect(expected);
   Converter converter(sink, keepChannels, sampleRate, std::max<std::size_t>(chunkSamples, 1),
-                      mostSamples(file.size(), sampleRate));
+                      expected, mostSamples(file.size(), sampleRate));
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
@@ -339,8 +363,8 @@ int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSi
 DecodedAudio decodeAudio(const Bytes& file, int keepChannels, int sampleRate) {
   DecodedAudio out;
   out.sampleRate = sampleRate;
-  // One chunk of the whole file.
-  ChunkSink keep{[&out](Channels chunk) { out.channels = std::move(chunk); }, {}};
+  // One chunk of the whole file, sized by the length the container states.
+  ChunkSink keep{{}, [&out](Channels chunk) { out.channels = std::move(chunk); }, {}};
   out.sourceChannels = decodeAudioChunks(file, std::numeric_limits<std::size_t>::max(), keep,
                                          keepChannels, sampleRate);
   return out;

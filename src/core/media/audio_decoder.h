@@ -38,9 +38,14 @@ inline constexpr int kDecodeRate = 44100;
 DecodedAudio decodeAudio(const Bytes& file, int keepChannels = 2, int sampleRate = kDecodeRate);
 
 // Receives the decoded audio in order: the kept channels, all of one length.
-// `spare`, when set, hands back a chunk the receiver is done with, so its
-// storage is filled again instead of allocated anew (none: an empty one).
+// `expect`, when set, runs first with the length per channel that the
+// container states, so outputs can be sized once; 0 when it states none or
+// more than a file of its size holds (a file cannot make us reserve
+// gigabytes by claiming hours). `spare`, when set, hands back a chunk the
+// receiver is done with, so its storage is filled again instead of
+// allocated anew (none: an empty one).
 struct ChunkSink {
+  std::function<void(std::size_t expectedSamples)> expect;
   std::function<void(Channels chunk)> take;
   std::function<Channels()> spare;
 };

@@ -20,7 +20,8 @@ struct ReaderGone {};
 
 void decodeInto(const Bytes& source, SampleStream& stream) {
   try {
-    ChunkSink sink{[&stream](Channels chunk) {
+    ChunkSink sink{[&stream](std::size_t expected) { stream.expectedSamples = expected; },
+                   [&stream](Channels chunk) {
                      if (!stream.push(std::move(chunk))) throw ReaderGone{};
                    },
                    [&stream] { return stream.spare(); }};

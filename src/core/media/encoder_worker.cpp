@@ -29,22 +29,23 @@ void forEachChunk(SampleStream& stream, Channels first, F use) {
 }
 
 // Encodes each chunk as it comes, so only a few of them are held at a time.
-// Outputs grow with what is decoded: a container's claimed length can be
-// anything, and memory reserved for it would fail or go to waste.
+// Outputs are sized by the length the decoder expects (only a plausible
+// one); without one they grow with what is decoded.
 Bytes encodeStream(const EncodeRequest& request) {
   SampleStream& stream = *request.stream;
   std::optional<Channels> first = stream.pop();
   if (!first || first->empty()) throw EncodeError("There is no audio to encode.");
   const int channels = static_cast<int>(first->size());
   if (request.format == "wav") {
-    WavWriter writer(request.sampleRate, channels, request.tags, buildId3Tag(request.tags));
+    WavWriter writer(request.sampleRate, channels, request.tags, buildId3Tag(request.tags),
+                     stream.expectedSamples);
     forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
       writer.add(planesOf(chunk).data(), chunk[0].size());
     });
     return writer.finish();
   }
   if (request.format == "flac") {
-    FlacEncoder encoder(request.sampleRate, channels, request.tags);
+    FlacEncoder encoder(request.sampleRate, channels, request.tags, stream.expectedSamples);
     forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
       encoder.add(planesOf(chunk).data(), chunk[0].size());
     });
@@ -53,6 +54,7 @@ Bytes encodeStream(const EncodeRequest& request) {
   Mp3Encoder encoder;
   encoder.configure(request.sampleRate, channels, request.bitrate);
   Bytes out;
+  out.reserve(mp3Capacity(stream.expectedSamples, request.sampleRate, request.bitrate));
   forEachChunk(stream, std::move(*first), [&](const Channels& chunk) {
     encoder.encode(planesOf(chunk).data(), chunk[0].size(), out);
   });

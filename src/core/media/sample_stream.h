@@ -3,6 +3,7 @@
 // chunk at a time. At most a few chunks wait, so a whole track never sits in
 // memory as PCM; chunks are moved across, never copied.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -51,6 +52,10 @@ class SampleStream {
     changed_.notify_all();
     return chunk;
   }
+
+  // The length per channel the decoder expects, 0 when unknown; set before
+  // the first chunk.
+  std::atomic<std::size_t> expectedSamples = 0;
 
   // A chunk the reader has finished with, kept for the decoder to fill again.
   void giveBack(Channels chunk) {
