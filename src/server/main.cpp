@@ -19,9 +19,12 @@ int main() {
     DataFolderLock lock(loop.run(host.dirs()).data, "sondrel-server");
     app::Core core(host);
     loop.run(core.start());
-    app::AppService app(core, nullptr);
+    updater::Updater updater(host, updater::builtInUpdaterConfig());
+    app::AppService app(core, nullptr, &updater);
     server::BridgeServer bridge(app, loop, {.assets = server::embeddedPageAssets()});
     std::cout << bridge.url() << std::endl;
+    // Serving: the version an update replaced is no longer needed.
+    loop.run(updater.finishStart());
 
     asio::signal_set signals(loop.context(), SIGINT, SIGTERM);
     signals.async_wait([&](const asio::error_code&, int) {

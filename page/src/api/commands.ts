@@ -17,6 +17,7 @@ import type {
   SourceCandidate,
   Track,
   TrackLyrics,
+  UpdateFound,
   Versioned,
 } from "./records";
 import { invoke } from "./transport";
@@ -188,6 +189,26 @@ export interface Commands {
     answer: string;
     code: never;
   };
+  update_check: {
+    args: Record<string, never>;
+    answer: UpdateFound | null;
+    code: never;
+  };
+  update_download: {
+    args: Record<string, never>;
+    answer: number;
+    code: never;
+  };
+  update_install: {
+    args: Record<string, never>;
+    answer: null;
+    code: never;
+  };
+  restart: {
+    args: Record<string, never>;
+    answer: null;
+    code: never;
+  };
   take_open_text: {
     args: Record<string, never>;
     answer: string | null;
@@ -338,6 +359,22 @@ export function setFullScreen(args: Args<"set_full_screen">): Answer<"set_full_s
 
 export function appVersion(): Answer<"app_version"> {
   return invoke("app_version", {});
+}
+
+export function updateCheck(): Answer<"update_check"> {
+  return invoke("update_check", {});
+}
+
+export function updateDownload(): Answer<"update_download"> {
+  return invoke("update_download", {});
+}
+
+export function updateInstall(): Answer<"update_install"> {
+  return invoke("update_install", {});
+}
+
+export function restart(): Answer<"restart"> {
+  return invoke("restart", {});
 }
 
 export function takeOpenText(): Answer<"take_open_text"> {

@@ -245,3 +245,10 @@ export interface TrackLyrics {
 export interface Notice {
   message: string;
 }
+
+// A newer version of the app that the maker offers.
+export interface UpdateFound {
+  version: string;
+  current: string;
+  notes: string;
+}

@@ -6,7 +6,8 @@
 
 namespace sondrel::app {
 
-AppService::AppService(Core& core, NativeFacilities* native) : core_(core), native_(native) {
+AppService::AppService(Core& core, NativeFacilities* native, updater::Updater* updater)
+    : core_(core), native_(native), updater_(updater) {
   addCatalogueCommands(*this);
   addQueueCommands(*this);
   addSettingsCommands(*this);
@@ -14,6 +15,7 @@ AppService::AppService(Core& core, NativeFacilities* native) : core_(core), nati
   addRevealCommands(*this);
   addNativeCommands(*this);
   addAppCommands(*this);
+  addUpdateCommands(*this);
   std::string missing;
   for (const auto& command : pageCommands())
     if (!commands_.has(command.name)) missing += " " + command.name;

@@ -14,14 +14,16 @@
 #include "core/app/hand_over.h"
 #include "core/app/media_tokens.h"
 #include "core/app/native_facilities.h"
+#include "host/updater/updater.h"
 
 namespace sondrel::app {
 
 class AppService {
  public:
-  // `native` may be null (headless). Both must outlive the service. Throws
-  // std::logic_error when a declared command has no handler.
-  AppService(Core& core, NativeFacilities* native);
+  // `native` may be null (headless), `updater` too (a program that does not
+  // update itself). All must outlive the service. Throws std::logic_error
+  // when a declared command has no handler.
+  AppService(Core& core, NativeFacilities* native, updater::Updater* updater = nullptr);
   ~AppService();
   AppService(const AppService&) = delete;
   AppService& operator=(const AppService&) = delete;
@@ -35,6 +37,8 @@ class AppService {
   // The window's facilities; fails with "<command> needs the desktop app"
   // (code "desktop_only") when there is no window.
   NativeFacilities& native(const std::string& command);
+  // Null when this program does not update itself.
+  updater::Updater* updater() { return updater_; }
 
   // A short message for the user, shown as a toast.
   void notify(const std::string& message);
@@ -48,6 +52,7 @@ class AppService {
 
   Core& core_;
   NativeFacilities* native_;
+  updater::Updater* updater_;
   CommandTable commands_;
   EventHub events_;
   MediaTokens media_;
@@ -63,5 +68,6 @@ void addPlayerCommands(AppService& app);
 void addRevealCommands(AppService& app);
 void addNativeCommands(AppService& app);
 void addAppCommands(AppService& app);
+void addUpdateCommands(AppService& app);
 
 }  // namespace sondrel::app

@@ -101,6 +101,15 @@ const std::vector<CommandDecl>& pageCommands() {
       {"set_window_theme", {{"theme", R"("light" | "dark" | "system")"}}, "null", kDesktopOnly},
       {"set_full_screen", {{"on", "boolean"}}, "null", kDesktopOnly},
       {"app_version", {}, "string", {}},
+
+      // Application updates: a newer version, fetched and verified, installed
+      // beside the program and restarted into.
+      {"update_check", {}, "UpdateFound | null", {}},
+      {"update_download", {}, "number", {}},
+      {"update_install", {}, "null", {}},
+      // Replaces the process with the installed program; answers only when
+      // that fails.
+      {"restart", {}, "null", {}},
       // Text handed over from outside (SONDREL_OPEN, a later launch's link), once.
       {"take_open_text", {}, "string | null", {}},
   };

@@ -2,6 +2,8 @@
 
 #include <glib-unix.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <iostream>
 #include <optional>
@@ -51,7 +53,7 @@ app::Core& started(AppLoop& loop, app::Core& core) {
 // must be built; torn down in reverse.
 struct DesktopApp::Running {
   explicit Running(GtkApplication* application)
-      : service(started(loop, core), &native),
+      : service(started(loop, core), &native, &updater),
         bridge(service, loop,
                {.assets = server::embeddedPageAssets(), .preferredPort = kPreferredPort}) {
     appThread = std::thread([this] { loop.runForever(); });
@@ -60,6 +62,8 @@ struct DesktopApp::Running {
     native.setWindow(window->window());
     sigterm = g_unix_signal_add(SIGTERM, closeWindow, window->window());
     sigint = g_unix_signal_add(SIGINT, closeWindow, window->window());
+    // The window is up: the version an update replaced is no longer needed.
+    asio::co_spawn(loop.context(), updater.finishStart(), asio::detached);
   }
 
   // After the window has closed.
@@ -82,6 +86,7 @@ struct DesktopApp::Running {
   DataFolderLock lock{dirs.data, "sondrel"};
   app::Core core{host};
   GtkNative native;
+  updater::Updater updater{host, updater::builtInUpdaterConfig()};
   app::AppService service;
   server::BridgeServer bridge;
   std::thread appThread;

@@ -112,7 +112,11 @@ void Updater::restart() {
 
 Task<void> Updater::finishStart() {
   if (!isOwnInstall(places_.installed)) co_return;
-  co_await offload([places = places_] { removeInstallLeftovers(places); });
+  try {
+    co_await offload([places = places_] { removeInstallLeftovers(places); });
+  } catch (const HostError&) {
+    // Left for the next install, which clears the same folders first.
+  }
 }
 
 }  // namespace sondrel::updater

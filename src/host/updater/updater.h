@@ -54,7 +54,8 @@ class Updater {
   // Replaces the process with the installed program. When that fails after
   // an install, the previous version is put back and HostError thrown.
   [[noreturn]] void restart();
-  // Called once the program runs: drops the previous version an install kept.
+  // Called once the program runs: drops the previous version an install
+  // kept. Never fails.
   Task<void> finishStart();
 
   bool updatesItself() const;

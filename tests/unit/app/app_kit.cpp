@@ -80,7 +80,7 @@ void AppKit::start() {
         return services;
       });
   loop.run(core->start());
-  app = std::make_unique<AppService>(*core, desktop ? &native : nullptr);
+  app = std::make_unique<AppService>(*core, desktop ? &native : nullptr, updater);
 }
 
 CommandAnswer AppKit::call(const std::string& name, Json args) {

@@ -50,6 +50,7 @@ class AppKit {
   AppLoop loop;
   FakeNative native;
   bool desktop;
+  updater::Updater* updater = nullptr;  // set before start()
   int engineRuns = 0;
   std::unique_ptr<Core> core;
   std::unique_ptr<AppService> app;
