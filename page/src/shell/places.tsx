@@ -12,6 +12,7 @@ import { PlayerBar as PlayerBarView } from "../views/nowplaying/player_bar";
 import { SettingsDrawer as SettingsPanel } from "../views/settings/settings_drawer";
 import type { UpdateSource } from "../views/settings/settings_drawer_view";
 import { EngineSetup as EngineSetupScreen } from "../views/setup/engine_setup";
+import { UpdateNote as UpdateNoteView, updates as appUpdates } from "../views/update/updates";
 import { PageView as BrowseView } from "../views/browse/page_view";
 
 // The "page" view: what openLink returned, with the shell's actions.
@@ -35,13 +36,13 @@ export const BatchView: ComponentType<{ batchId: string }> | null = null;
 // Sidebar: the history list fills the middle; the update note sits above the
 // engine notes in the bottom block.
 export const HistoryList: ComponentType | null = null;
-export const UpdateNote: ComponentType | null = null;
+export const UpdateNote: ComponentType | null = UpdateNoteView;
 
 // Main column, under the view area.
 export const PlayerBar: ComponentType | null = PlayerBarView;
 
 // The application's update state, which the drawer's footer shows.
-export const updates: UpdateSource | null = null;
+export const updates: UpdateSource | null = appUpdates;
 
 // The drawer's content; the shell draws the panel, its backdrop and slide.
 export const SettingsDrawer: ComponentType<{ onClose: () => void }> | null = ({ onClose }) => (
@@ -58,4 +59,6 @@ export const playback: Playback = {
 };
 
 // Arms the application's update checks at start.
-export function startUpdateChecks(): void {}
+export function startUpdateChecks(): void {
+  appUpdates.startUpdateChecks();
+}
