@@ -68,20 +68,21 @@ export function appEnv(data, env = {}) {
   };
 }
 
-// Starts sondrel-server; `hosts` maps outside host names to fixture bases,
-// `prepare` may lay files into the data folder before the start and `env`
-// adds variables. stop() ends the server and removes the folder unless told
+// Starts sondrel-server (or `program`, a copy of it); `hosts` maps outside
+// host names to fixture bases, `prepare` may lay files into the data folder
+// before the start and `env` adds variables. output() is what the process has
+// printed so far. stop() ends the server and removes the folder unless told
 // to keep it.
-export async function startApp({ hosts = {}, prepare, env = {} } = {}) {
+export async function startApp({ hosts = {}, prepare, env = {}, program } = {}) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
   writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
   await prepare?.(data);
-  const child = spawn(join(binDir, "sondrel-server"), [], {
+  const child = spawn(program ?? join(binDir, "sondrel-server"), [], {
     env: appEnv(data, env),
     stdio: ["ignore", "pipe", "inherit"],
   });
+  let seen = "";
   const url = await new Promise((resolve, reject) => {
-    let seen = "";
     child.stdout.on("data", (chunk) => {
       seen += chunk;
       const line = seen.split("\n");
@@ -97,7 +98,7 @@ export async function startApp({ hosts = {}, prepare, env = {} } = {}) {
     }
     if (!keepData) rmSync(data, { recursive: true, force: true });
   };
-  return { url, data, stop };
+  return { url, data, stop, output: () => seen };
 }
 
 export async function launchBrowser() {
