@@ -1,10 +1,13 @@
 // encodeFlac against the reference encoder (`flac -2`) on the same four
-// minutes of 44.1 kHz stereo: wall time and output size.
+// minutes of 44.1 kHz stereo: wall time, CPU time and output size. Both
+// compute the MD5 of the audio. On a shared machine the CPU times are the
+// steadier figure.
 //
 // The signal is synthetic but shaped like music: a melody of notes with
 // detuned harmonics and decaying envelopes over a bass line, some noise, and
 // left and right channels that differ in pan and detuning.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,7 +88,33 @@ void writeWav(const std::string& path, const std::vector<std::vector<float>>& pl
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
-double runFlac(const std::string& wav, const std::string& out) {
+struct Timing {
+  double wall = 1e9;
+  double cpu = 1e9;
+  void keepBest(double w, double c) {
+    wall = std::min(wall, w);
+    cpu = std::min(cpu, c);
+  }
+};
+
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+double childrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void runFlac(const std::string& wav, const std::string& out, Timing& timing) {
+  const double cpuBefore = childrenCpuSeconds();
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -98,7 +127,8 @@ double runFlac(const std::string& wav, const std::string& out) {
     std::fprintf(stderr, "flac failed\n");
     std::exit(1);
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  timing.keepBest(std::chrono::duration<double>(Clock::now() - start).count(),
+                  childrenCpuSeconds() - cpuBefore);
 }
 
 }  // namespace
@@ -109,22 +139,25 @@ int main() {
   const auto wav = folder / "source.wav";
   writeWav(wav, planes);
 
-  double ours = 1e9, reference = 1e9;
+  Timing ours, reference;
   std::size_t ourSize = 0;
   for (int run = 0; run < kRuns; ++run) {
+    const double cpuBefore = threadCpuSeconds();
     const auto start = Clock::now();
     const Bytes flac = encodeFlac(planes, kRate, {});
-    ours = std::min(ours, std::chrono::duration<double>(Clock::now() - start).count());
+    ours.keepBest(std::chrono::duration<double>(Clock::now() - start).count(),
+                  threadCpuSeconds() - cpuBefore);
     ourSize = flac.size();
-    reference = std::min(reference, runFlac(wav, folder / "reference.flac"));
+    runFlac(wav, folder / "reference.flac", reference);
   }
   const auto referenceSize = std::filesystem::file_size(folder / "reference.flac");
 
   std::printf("signal: 4 min, 44100 Hz stereo, music-like; best of %d runs\n", kRuns);
-  std::printf("encodeFlac: %.3f s, %zu bytes\n", ours, ourSize);
-  std::printf("flac -2:    %.3f s, %zu bytes (process run on a 16-bit WAV, MD5 included)\n",
-              reference, static_cast<std::size_t>(referenceSize));
-  std::printf("speed ratio (flac -2 time / ours): %.2f\n", reference / ours);
+  std::printf("encodeFlac: %.3f s (CPU %.3f s), %zu bytes\n", ours.wall, ours.cpu, ourSize);
+  std::printf("flac -2:    %.3f s (CPU %.3f s), %zu bytes (process run on a 16-bit WAV)\n",
+              reference.wall, reference.cpu, static_cast<std::size_t>(referenceSize));
+  std::printf("speed ratio (flac -2 time / ours): %.2f, in CPU time %.2f\n",
+              reference.wall / ours.wall, reference.cpu / ours.cpu);
   std::printf("size ratio (ours / flac -2):       %.3f\n",
               static_cast<double>(ourSize) / static_cast<double>(referenceSize));
   return 0;

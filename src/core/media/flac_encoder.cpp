@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/media/output_buffer.h"
 #include "core/media/sample_conversion.h"
 #include "core/media/vorbis_comment.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 enum BlockType { kStreamInfo = 0, kVorbisComment = 4, kPicture = 6 };
 
-void writeStreamInfo(BitWriter& writer, int sampleRate, int channels, std::uint64_t samples) {
+void writeStreamInfo(BitWriter& writer, int sampleRate, int channels, std::uint64_t samples,
+                     const std::array<std::uint8_t, 16>& md5) {
   writer.write(kFlacBlockSize, 16);  // minimum block size
   writer.write(kFlacBlockSize, 16);  // maximum block size
   writer.write(0, 24);               // frame sizes not given
@@ -20,8 +22,7 @@ void writeStreamInfo(BitWriter& writer, int sampleRate, int channels, std::uint6
   writer.write(channels - 1, 3);
   writer.write(15, 5);  // 16 bits per sample
   writer.write(samples, 36);
-  writer.write(0, 64);  // no MD5 of the audio
-  writer.write(0, 64);
+  for (const std::uint8_t byte : md5) writer.write(byte, 8);
 }
 
 void writeBlockHeader(BitWriter& writer, bool last, int type, std::size_t length) {
@@ -45,7 +46,7 @@ FlacEncoder::FlacEncoder(int sampleRate, int channels, const TagRecord& tags,
   writer.bytes({'f', 'L', 'a', 'C'});
   const Bytes comment = buildVorbisComment(tags);
   writeBlockHeader(writer, false, kStreamInfo, kStreamInfoSize);
-  writeStreamInfo(writer, sampleRate, channels, 0);
+  writeStreamInfo(writer, sampleRate, channels, 0, {});
   writeBlockHeader(writer, !tags.cover, kVorbisComment, comment.size());
   writer.bytes(comment);
   if (tags.cover) {
@@ -57,7 +58,7 @@ FlacEncoder::FlacEncoder(int sampleRate, int channels, const TagRecord& tags,
   // Verbatim 16-bit samples bound a frame, so the file never outgrows this;
   // pages not written to are never touched.
   const std::size_t blocks = (expectedSamples + kFlacBlockSize - 1) / kFlacBlockSize;
-  out_.reserve(out_.size() + expectedSamples * channels * 2 + blocks * 32);
+  reserveToAppend(out_, expectedSamples * channels * 2 + blocks * 32);
   for (int c = 0; c < channels; ++c) block_[c].resize(kFlacBlockSize);
 }
 
@@ -77,7 +78,9 @@ void FlacEncoder::writeBlock() {
   const std::int32_t* planes[2] = {block_[0].data(), block_[1].data()};
   frame_.clear();
   frames_.writeFrame(frame_, frameNumber_++, planes, channels_, filled_);
+  md5_.add(planes, channels_, filled_);
   frame_.align();
+  reserveToAppend(out_, frame_.size());
   out_.insert(out_.end(), frame_.data(), frame_.data() + frame_.size());
   total_ += filled_;
   filled_ = 0;
@@ -86,7 +89,7 @@ void FlacEncoder::writeBlock() {
 Bytes FlacEncoder::finish() {
   if (filled_ > 0) writeBlock();
   BitWriter info;
-  writeStreamInfo(info, sampleRate_, channels_, total_);
+  writeStreamInfo(info, sampleRate_, channels_, total_, md5_.finish());
   const Bytes bytes = info.take();
   std::copy(bytes.begin(), bytes.end(), out_.begin() + kStreamInfoAt);
   return std::move(out_);

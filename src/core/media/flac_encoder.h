@@ -9,12 +9,14 @@
 
 #include "core/media/bit_writer.h"
 #include "core/media/flac_frame.h"
+#include "core/media/flac_md5.h"
 #include "core/media/tag_record.h"
 
 namespace sondrel::media {
 
 // Encodes the audio as it arrives, a block at a time, so that only the file
-// being built is held; the sample count in STREAMINFO is filled in at the end.
+// being built is held; the sample count and MD5 in STREAMINFO are filled in
+// at the end.
 class FlacEncoder {
  public:
   // 1 or 2 channels; raises std::invalid_argument for any other count.
@@ -32,6 +34,7 @@ class FlacEncoder {
   int sampleRate_;
   int channels_;
   FrameEncoder frames_;
+  FlacMd5 md5_;
   BitWriter frame_;  // one frame at a time, then appended to out_
   Bytes out_;
   std::array<std::vector<std::int32_t>, 2> block_;

@@ -99,6 +99,20 @@ TEST(FlacEncoder, DecodesToTheSamplesItWasFed) {
   }
 }
 
+TEST(FlacEncoder, AudioFedInPiecesOfUnknownTotalGivesTheSameFile) {
+  // Large enough for the output to grow past huge-page sizes several times.
+  const Planes planes = noise(2, 4096 * 300 + 123, 0.9f);
+  const Bytes whole = encodeFlac(planes, 44100, fullTags());
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{4096}, std::size_t{65537}}) {
+    FlacEncoder encoder(44100, 2, fullTags());
+    for (std::size_t done = 0; done < planes[0].size(); done += piece) {
+      const float* at[2] = {planes[0].data() + done, planes[1].data() + done};
+      encoder.add(at, std::min(piece, planes[0].size() - done));
+    }
+    EXPECT_EQ(encoder.finish(), whole) << piece;
+  }
+}
+
 TEST(FlacEncoder, ZeroSamplesGiveTheMetadataAndNoFrames) {
   TempFolder folder;
   const TagRecord tags = fullTags();
@@ -108,7 +122,9 @@ TEST(FlacEncoder, ZeroSamplesGiveTheMetadataAndNoFrames) {
       'f',  'L',  'a',  'C',  0x00, 0x00, 0x00, 34, 0x10,
       0x00, 0x10, 0x00, 0,    0,    0,    0,    0,  0,  // block and frame sizes
       0x0A, 0xC4, 0x42, 0xF0, 0,    0,    0,    0};     // 44100 Hz, 2 channels, 16 bits, 0 samples
-  expected.resize(expected.size() + 16, 0);             // no MD5
+  // The MD5 of no samples at all.
+  expected.insert(expected.end(), {0xD4, 0x1D, 0x8C, 0xD9, 0x8F, 0x00, 0xB2, 0x04, 0xE9, 0x80, 0x09,
+                                   0x98, 0xEC, 0xF8, 0x42, 0x7E});
   const Bytes comment = buildVorbisComment(tags);
   expected.insert(expected.end(), {0x04, 0x00, 0x00, static_cast<std::uint8_t>(comment.size())});
   appendBytes(expected, comment);
@@ -120,10 +136,12 @@ TEST(FlacEncoder, ZeroSamplesGiveTheMetadataAndNoFrames) {
 
   const auto path = folder / "empty.flac";
   tools::writeBytes(path, flac);
-  EXPECT_TRUE(tools::flacDecode(path).empty());
+  // A count of 0 reads as "unknown" to FLAC decoders, so only the MD5 must pass here.
+  const auto test = tools::run({"flac", "-t", "-s", path});
+  EXPECT_EQ(test.code, 0);
+  EXPECT_EQ(test.err.find("MD5"), std::string::npos) << test.err;
   const auto info = tools::mutagenTags(path)["info"];
   EXPECT_EQ(info["total_samples"], 0);
-  EXPECT_EQ(info["md5"], 0);
 }
 
 TEST(FlacEncoder, WithoutCoverTheCommentIsTheLastBlock) {
@@ -211,7 +229,6 @@ TEST(FlacEncoder, CarriesTheTagsAndCover) {
     EXPECT_EQ(read["pictures"][0]["data"], hex(c.tags.cover->bytes));
     EXPECT_EQ(read["info"]["bits_per_sample"], 16);
     EXPECT_EQ(read["info"]["total_samples"], 5000);
-    EXPECT_EQ(read["info"]["md5"], 0);
   }
 }
 

@@ -107,7 +107,11 @@ Bytes ffmpegPcm(const std::string& path) {
 }
 
 std::vector<std::int16_t> flacDecode(const std::string& path) {
-  runOk({"flac", "-t", "-s", path});
+  // The reference decoder checks the samples against the MD5 in STREAMINFO and
+  // only warns when there is none.
+  const ToolRun test = run({"flac", "-t", "-s", path});
+  EXPECT_EQ(test.code, 0) << test.err;
+  EXPECT_EQ(test.err, "") << path;
   const auto raw = runOk(
       {"flac", "-d", "-s", "-c", "--force-raw-format", "--endian=little", "--sign=signed", path});
   std::vector<std::int16_t> samples(raw.size() / 2);

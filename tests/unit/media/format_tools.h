@@ -31,7 +31,8 @@ Json mutagenTags(const std::string& path);
 Json ffprobeTags(const std::string& path);
 // The audio as ffmpeg decodes it: interleaved 16-bit little-endian PCM.
 Bytes ffmpegPcm(const std::string& path);
-// `flac -t` passes and `flac -d` gives these interleaved samples.
+// `flac -t` passes without a warning (so the MD5 is set and matches) and
+// `flac -d` gives these interleaved samples.
 std::vector<std::int16_t> flacDecode(const std::string& path);
 
 // A short AAC M4A made by ffmpeg with the given extra muxer options.
