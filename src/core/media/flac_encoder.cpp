@@ -33,6 +33,8 @@ void writeBlockHeader(BitWriter& writer, bool last, int type, std::size_t length
 
 constexpr std::size_t kStreamInfoAt = 8;  // after "fLaC" and the block header
 constexpr std::size_t kStreamInfoSize = 34;
+// A metadata block's length field has 24 bits.
+constexpr std::size_t kLargestBlock = (std::size_t{1} << 24) - 1;
 
 }  // namespace
 
@@ -44,13 +46,16 @@ FlacEncoder::FlacEncoder(int sampleRate, int channels, const TagRecord& tags,
   }
   BitWriter writer;
   writer.bytes({'f', 'L', 'a', 'C'});
-  const Bytes comment = buildVorbisComment(tags);
+  // What a block cannot hold is left out rather than wrapping its length.
+  const Bytes comment = buildVorbisComment(tags, kLargestBlock);
+  Bytes picture;
+  if (tags.cover) picture = buildFlacPicture(*tags.cover);
+  const bool withPicture = tags.cover && picture.size() <= kLargestBlock;
   writeBlockHeader(writer, false, kStreamInfo, kStreamInfoSize);
   writeStreamInfo(writer, sampleRate, channels, 0, {});
-  writeBlockHeader(writer, !tags.cover, kVorbisComment, comment.size());
+  writeBlockHeader(writer, !withPicture, kVorbisComment, comment.size());
   writer.bytes(comment);
-  if (tags.cover) {
-    const Bytes picture = buildFlacPicture(*tags.cover);
+  if (withPicture) {
     writeBlockHeader(writer, true, kPicture, picture.size());
     writer.bytes(picture);
   }

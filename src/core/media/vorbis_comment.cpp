@@ -14,7 +14,7 @@ void appendLengthPrefixedLE(Bytes& out, std::string_view text) {
 
 }  // namespace
 
-Bytes buildVorbisComment(const TagRecord& tags) {
+Bytes buildVorbisComment(const TagRecord& tags, std::size_t limit) {
   std::vector<std::pair<const char*, std::string_view>> fields;
   const auto add = [&](const char* name, const std::optional<std::string>& value) {
     if (present(value)) fields.emplace_back(name, *value);
@@ -34,12 +34,19 @@ Bytes buildVorbisComment(const TagRecord& tags) {
   add("ISRC", tags.isrc);
   add("LYRICS", tags.lyrics);
 
+  Bytes entries;
+  std::uint32_t count = 0;
+  const std::size_t fixed = 4 + 7 + 4;  // vendor length, "Sondrel", count
+  for (const auto& [name, value] : fields) {
+    const std::string entry = std::string(name) + "=" + std::string(value);
+    if (fixed + entries.size() + 4 + entry.size() > limit) continue;
+    appendLengthPrefixedLE(entries, entry);
+    ++count;
+  }
   Bytes out;
   appendLengthPrefixedLE(out, "Sondrel");
-  appendU32LE(out, static_cast<std::uint32_t>(fields.size()));
-  for (const auto& [name, value] : fields) {
-    appendLengthPrefixedLE(out, std::string(name) + "=" + std::string(value));
-  }
+  appendU32LE(out, count);
+  appendBytes(out, entries);
   return out;
 }
 

@@ -232,6 +232,33 @@ TEST(FlacEncoder, CarriesTheTagsAndCover) {
   }
 }
 
+TEST(FlacEncoder, LeavesOutWhatAMetadataBlockCannotHold) {
+  // A block's length field has 24 bits; a cover or lyrics from a service
+  // could be larger, and a wrapped length would make the file unreadable.
+  const std::size_t tooLarge = (std::size_t{1} << 24) + 10;
+  struct Case {
+    const char* name;
+    std::function<void(TagRecord&)> enlarge;
+    bool keepsCover;
+    std::size_t comments;
+  };
+  const Case cases[] = {
+      {"cover", [&](TagRecord& t) { t.cover->bytes.assign(tooLarge, 0x42); }, false, 10},
+      {"lyrics", [&](TagRecord& t) { t.lyrics = std::string(tooLarge, 'l'); }, true, 9},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    TagRecord tags = fullTags();
+    c.enlarge(tags);
+    const auto path = folder / "large.flac";
+    tools::writeBytes(path, encodeFlac(tones(2, 5000), 44100, tags));
+    EXPECT_EQ(tools::flacDecode(path), interleaved(tones(2, 5000))) << c.name;
+    const auto read = tools::mutagenTags(path);
+    EXPECT_EQ(read["pictures"].size(), c.keepsCover ? 1u : 0u) << c.name;
+    EXPECT_EQ(read["comments"].size(), c.comments) << c.name;
+  }
+}
+
 TEST(FlacFrame, FrameNumberCoding) {
   const std::pair<std::uint64_t, Bytes> cases[] = {
       {0, {0x00}},
