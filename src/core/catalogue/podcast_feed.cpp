@@ -38,19 +38,23 @@ pugi::xml_node child(const pugi::xml_node& parent, std::string_view name) {
   return {};
 }
 
-void appendText(const pugi::xml_node& node, std::string& out) {
-  for (auto part : node.children()) {
+// The text inside the node, markup left out, in document order. Walked with
+// a stack of its own: a feed may nest elements deeper than the call stack goes.
+std::string textOfNode(const pugi::xml_node& node) {
+  std::string out;
+  std::vector<pugi::xml_node> stack;
+  for (auto part = node.last_child(); part; part = part.previous_sibling()) stack.push_back(part);
+  while (!stack.empty()) {
+    auto part = stack.back();
+    stack.pop_back();
     if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
       out += part.value();
     } else if (part.type() == pugi::node_element) {
-      appendText(part, out);
+      for (auto inner = part.last_child(); inner; inner = inner.previous_sibling()) {
+        stack.push_back(inner);
+      }
     }
   }
-}
-
-std::string textOfNode(const pugi::xml_node& node) {
-  std::string out;
-  if (node) appendText(node, out);
   return out;
 }
 

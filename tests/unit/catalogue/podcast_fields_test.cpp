@@ -138,6 +138,22 @@ TEST(PodcastFeed, LongFeedsKeepEveryEpisodeInOrder) {
   EXPECT_EQ(episodes.back().id, "pod:42:4999:31");
 }
 
+TEST(PodcastFeed, DeeplyNestedTextReadsInDocumentOrder) {
+  // However deep a feed nests markup inside a field, reading it must not
+  // exhaust the stack.
+  const int depth = 500'000;
+  std::string title = "Deep";
+  for (int i = 0; i < depth; ++i) title += "<b>";
+  title += "er";
+  for (int i = 0; i < depth; ++i) title += "</b>";
+  const std::string feed = "<rss><channel><item><title>" + title +
+                           " end</title><enclosure url=\"https://cdn.example.com/a.mp3\"/>"
+                           "</item></channel></rss>";
+  auto episodes = readFeedEpisodes(feed, nightShift());
+  ASSERT_EQ(episodes.size(), 1u);
+  EXPECT_EQ(episodes[0].title, "Deeper end");
+}
+
 std::vector<Track> episodesTitled(std::vector<std::pair<std::string, std::int64_t>> entries) {
   std::vector<Track> episodes;
   for (auto& [title, ms] : entries) {
