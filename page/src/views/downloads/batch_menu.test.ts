@@ -1,0 +1,122 @@
+import { describe, expect, it, vi } from "vitest";
+import type { MenuEntry, MenuItem } from "../../state/menu";
+import { batchMenu, type BatchMenuServices, type MenuBatch, type MenuItemView } from "./batch_menu";
+
+function services(items: MenuItemView[], anyDone = true) {
+  const calls: string[] = [];
+  const op = (name: string) => (arg?: unknown) => {
+    calls.push(arg === undefined ? name : `${name} ${typeof arg === "string" ? arg : (arg as MenuBatch).id}`);
+    return Promise.resolve(true);
+  };
+  const provided: BatchMenuServices = {
+    batchItems: () => items,
+    anyBatchDone: () => anyDone,
+    playBatch: op("playBatch"),
+    revealBatch: op("revealBatch"),
+    showInFolderLabel: () => "Show in Finder",
+    retryFailed: op("retryFailed"),
+    cancelBatch: op("cancelBatch"),
+    removeBatch: op("removeBatch"),
+    clearFinished: op("clearFinished"),
+  };
+  return { provided, calls };
+}
+
+// Label, with "(off)" when disabled and "!" when drawn in the error colour.
+function shape(entries: MenuEntry[]): string[] {
+  return entries.map((entry) =>
+    entry === "separator"
+      ? "---"
+      : `${entry.icon ?? "-"} ${entry.label}${entry.disabled ? " (off)" : ""}${entry.danger ? " !" : ""}`,
+  );
+}
+
+const finished: MenuBatch = { id: "b1", done: true, folder: "/music/Night Songs" };
+const running: MenuBatch = { id: "b1", done: false, folder: "/music/Night Songs" };
+const done = { state: "done", path: "/music/Night Songs/01.mp3" };
+
+describe("batchMenu", () => {
+  it.each<[string, MenuBatch, MenuItemView[], boolean, string[]]>([
+    [
+      "a finished batch",
+      finished,
+      [done],
+      true,
+      ["play Play", "folder Show in Finder", "---", "trash Remove from history !", "- Clear finished downloads"],
+    ],
+    [
+      "a running batch with a failure",
+      running,
+      [done, { state: "failed" }, { state: "downloading" }],
+      false,
+      [
+        "play Play",
+        "folder Show in Finder",
+        "retry Retry failed",
+        "close Cancel",
+        "---",
+        "trash Remove from history !",
+        "- Clear finished downloads (off)",
+      ],
+    ],
+    [
+      "a finished batch with a cancelled item",
+      finished,
+      [{ state: "cancelled" }],
+      true,
+      ["play Play", "folder Show in Finder", "retry Retry failed", "---", "trash Remove from history !", "- Clear finished downloads"],
+    ],
+    [
+      "no items and nowhere to look",
+      { id: "b1", done: true, folder: "" },
+      [],
+      true,
+      ["play Play (off)", "folder Show in Finder (off)", "---", "trash Remove from history !", "- Clear finished downloads"],
+    ],
+    [
+      "no folder but a saved file",
+      { id: "b1", done: true, folder: null },
+      [done],
+      true,
+      ["play Play", "folder Show in Finder", "---", "trash Remove from history !", "- Clear finished downloads"],
+    ],
+  ])("%s", (_, batch, items, anyDone, expected) => {
+    expect(shape(batchMenu(services(items, anyDone).provided, batch, () => {}))).toEqual(expected);
+  });
+
+  it("runs each item's operation on this batch", () => {
+    const { provided, calls } = services([done, { state: "failed" }]);
+    const entries = batchMenu(provided, running, () => {}).filter((entry): entry is MenuItem => entry !== "separator");
+    const byLabel = (label: string) => entries.find((entry) => entry.label === label)!;
+    for (const label of ["Play", "Show in Finder", "Retry failed", "Cancel", "Clear finished downloads"])
+      byLabel(label).onSelect();
+    expect(calls).toEqual(["playBatch b1", "revealBatch b1", "retryFailed b1", "cancelBatch b1", "clearFinished"]);
+  });
+
+  it("tells that the batch went only once the queue has removed it", async () => {
+    const { provided } = services([done]);
+    let answer!: (gone: boolean) => void;
+    provided.removeBatch = () => new Promise((resolve) => (answer = resolve));
+    const removed = vi.fn();
+    const remove = batchMenu(provided, finished, removed).find(
+      (entry): entry is MenuItem => entry !== "separator" && entry.icon === "trash",
+    )!;
+    remove.onSelect();
+    await Promise.resolve();
+    expect(removed).not.toHaveBeenCalled();
+    answer(true);
+    await vi.waitFor(() => expect(removed).toHaveBeenCalledOnce());
+  });
+
+  it("does not tell when the removal failed", async () => {
+    const { provided } = services([done]);
+    provided.removeBatch = () => Promise.resolve(false);
+    const removed = vi.fn();
+    const remove = batchMenu(provided, finished, removed).find(
+      (entry): entry is MenuItem => entry !== "separator" && entry.icon === "trash",
+    )!;
+    remove.onSelect();
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(removed).not.toHaveBeenCalled();
+  });
+});

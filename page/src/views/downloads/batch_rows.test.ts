@@ -1,0 +1,178 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { Versioned } from "../../state/versioned";
+import { BatchRows, type PlayerView, type QueueView } from "./batch_rows";
+
+interface Batch {
+  id: string;
+  source?: string;
+  createdAt: number;
+  done: boolean;
+}
+
+interface Item {
+  key: string;
+  batchId: string;
+  index: number;
+  state: string;
+  progress: number;
+  path?: string;
+  track: { id: string };
+}
+
+// A queue copy that, like the page's, replaces the records that change.
+class FakeQueue extends Versioned implements QueueView<Batch, Item> {
+  loaded = true;
+  batchList: Batch[] = [];
+  itemList: Item[] = [];
+
+  batches() {
+    return this.batchList;
+  }
+  items() {
+    return this.itemList;
+  }
+  batchItems(batchId: string) {
+    return this.itemList.filter((item) => item.batchId === batchId).sort((a, b) => a.index - b.index);
+  }
+  batchOfTrack(trackId: string, path?: string | null) {
+    return this.itemList.find((item) => (path ? item.path === path : item.track.id === trackId))?.batchId;
+  }
+  change(apply: () => void) {
+    apply();
+    this.publish();
+  }
+  setItem(key: string, changes: Partial<Item>) {
+    this.change(() => {
+      this.itemList = this.itemList.map((item) => (item.key === key ? { ...item, ...changes } : item));
+    });
+  }
+  setBatch(id: string, changes: Partial<Batch>) {
+    this.change(() => {
+      this.batchList = this.batchList.map((batch) => (batch.id === id ? { ...batch, ...changes } : batch));
+    });
+  }
+}
+
+class FakePlayer extends Versioned implements PlayerView {
+  current: { id: string; path?: string } | undefined = undefined;
+  playing = false;
+  set(changes: Partial<FakePlayer>) {
+    Object.assign(this, changes);
+    this.publish();
+  }
+}
+
+function batch(id: string, createdAt: number, source = "album:x"): Batch {
+  return { id, source, createdAt, done: false };
+}
+
+function item(batchId: string, n: number, state = "queued"): Item {
+  return { key: `${batchId}:t${n}`, batchId, index: n, state, progress: 0, track: { id: `${batchId}-t${n}` } };
+}
+
+let queue: FakeQueue;
+let player: FakePlayer;
+let rows: BatchRows<Batch, Item>;
+let told: string[];
+
+beforeEach(() => {
+  queue = new FakeQueue();
+  queue.batchList = [batch("old", 1), batch("new", 3), batch("mid", 2), batch("tie", 2)];
+  queue.itemList = ["old", "new", "mid", "tie"].flatMap((id) => [item(id, 2), item(id, 1)]);
+  player = new FakePlayer();
+  rows = new BatchRows(queue, player);
+  told = [];
+  for (const id of rows.order) rows.subscribeRow(id, () => told.push(id));
+});
+
+describe("BatchRows", () => {
+  it("orders the batches newest first, keeping the queue's order among equal times", () => {
+    expect(rows.order).toEqual(["new", "mid", "tie", "old"]);
+    expect(rows.row("mid")?.items.map((each) => each.key)).toEqual(["mid:t1", "mid:t2"]);
+    expect(rows.row("mid")?.label).toEqual({ service: "spotify", kind: "album" });
+  });
+
+  it("renews only the row whose item moved, and keeps the order's version", () => {
+    const before = new Map(rows.order.map((id) => [id, rows.row(id)]));
+    const version = rows.getVersion();
+    queue.setItem("mid:t1", { state: "downloading", progress: 50 });
+    expect(told).toEqual(["mid"]);
+    expect(rows.getVersion()).toBe(version);
+    for (const id of ["new", "tie", "old"]) expect(rows.row(id)).toBe(before.get(id));
+    expect(rows.row("mid")).not.toBe(before.get("mid"));
+    expect(rows.row("mid")?.progress).toBeCloseTo(0.225);
+    expect(rows.row("mid")?.counts.counted).toBe(2);
+  });
+
+  it("renews a row whose batch record changed", () => {
+    queue.setBatch("tie", { done: true, title: "x" } as Partial<Batch>);
+    expect(told).toEqual(["tie"]);
+    expect(rows.row("tie")?.batch.done).toBe(true);
+  });
+
+  it("re-sorts when a batch is enqueued again", () => {
+    const version = rows.getVersion();
+    queue.setBatch("old", { createdAt: 9 });
+    expect(rows.order).toEqual(["old", "new", "mid", "tie"]);
+    expect(rows.getVersion()).toBe(version + 1);
+    expect(told).toEqual(["old"]);
+  });
+
+  it("adds a new batch at the top", () => {
+    queue.change(() => {
+      queue.batchList = [...queue.batchList, batch("fresh", 5, "apple:playlist:us:pl.1")];
+      queue.itemList = [...queue.itemList, item("fresh", 1)];
+    });
+    expect(rows.order[0]).toBe("fresh");
+    expect(rows.row("fresh")?.label).toEqual({ service: "apple", kind: "playlist" });
+    expect(told).toEqual([]);
+  });
+
+  it("drops a removed batch and tells its row", () => {
+    queue.change(() => {
+      queue.batchList = queue.batchList.filter((each) => each.id !== "mid");
+      queue.itemList = queue.itemList.filter((each) => each.batchId !== "mid");
+    });
+    expect(rows.order).toEqual(["new", "tie", "old"]);
+    expect(rows.row("mid")).toBeUndefined();
+    expect(told).toEqual(["mid"]);
+    expect(rows.anyDone()).toBe(false);
+  });
+
+  it("takes a fresh copy of the whole queue", () => {
+    queue.change(() => {
+      queue.batchList = queue.batchList.map((each) => ({ ...each }));
+      queue.itemList = queue.itemList.filter((each) => each.key !== "old:t2").map((each) => ({ ...each }));
+    });
+    expect(rows.order).toEqual(["new", "mid", "tie", "old"]);
+    expect(rows.row("old")?.items.map((each) => each.key)).toEqual(["old:t1"]);
+    expect(told.sort()).toEqual(["mid", "new", "old", "tie"]);
+  });
+
+  it("marks the batch whose track is playing, and follows the player only when that changes", () => {
+    player.set({ current: { id: "mid-t2" }, playing: true });
+    expect(told).toEqual(["mid"]);
+    expect(rows.row("mid")?.playing).toBe(true);
+    // Position ticks publish without a change of entry.
+    player.set({});
+    player.set({});
+    expect(told).toEqual(["mid"]);
+    player.set({ current: { id: "old-t1" } });
+    expect(told).toEqual(["mid", "mid", "old"]);
+    expect(rows.row("mid")?.playing).toBe(false);
+    player.set({ playing: false });
+    expect(rows.row("old")?.playing).toBe(false);
+    expect(told).toEqual(["mid", "mid", "old", "old"]);
+  });
+
+  it("publishes once the queue has loaded, even when it is empty", () => {
+    const empty = new FakeQueue();
+    empty.loaded = false;
+    const waiting = new BatchRows(empty, player);
+    const version = waiting.getVersion();
+    empty.change(() => (empty.loaded = true));
+    expect(waiting.loaded).toBe(true);
+    expect(waiting.getVersion()).toBe(version + 1);
+    expect(waiting.order).toEqual([]);
+  });
+});

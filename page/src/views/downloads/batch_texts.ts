@@ -1,0 +1,102 @@
+// The words and figures the downloads views write about batches and items.
+
+import { formatCount, formatDuration, uiText, type TextKey } from "../../strings";
+import type { BatchCounts, SourceLabel } from "./batch_figures";
+
+export const joiner = " · ";
+
+export type ItemState =
+  | "queued"
+  | "matching"
+  | "downloading"
+  | "encoding"
+  | "done"
+  | "skipped"
+  | "failed"
+  | "cancelled";
+
+const count = (n: number) => formatCount(n);
+
+// The history row's second line after the kind; `error` while a finished
+// batch has failures.
+export function historyStatus(done: boolean, counts: BatchCounts): { text: string; error: boolean } {
+  if (!done)
+    return { text: uiText("downloadingOf", { done: count(counts.done), total: count(counts.counted) }), error: false };
+  const error = counts.failed > 0;
+  if (counts.done === 0 && counts.cancelled > 0) return { text: uiText("cancelled"), error };
+  const parts = [counts.done === 1 ? uiText("songCount") : uiText("songsCount", { n: count(counts.done) })];
+  if (counts.failed) parts.push(uiText("failedCount", { n: count(counts.failed) }));
+  if (counts.cancelled) parts.push(uiText("cancelledCount", { n: count(counts.cancelled) }));
+  return { text: parts.join(joiner), error };
+}
+
+// The batch page's line under its title.
+export function batchSummary(counts: BatchCounts): string {
+  const parts = [uiText("doneOf", { done: count(counts.done), total: count(counts.counted) })];
+  if (counts.failed) parts.push(uiText("failedCount", { n: count(counts.failed) }));
+  if (counts.cancelled) parts.push(uiText("cancelledCount", { n: count(counts.cancelled) }));
+  if (counts.skipped) parts.push(uiText("skippedCount", { n: count(counts.skipped) }));
+  return parts.join(joiner);
+}
+
+// The width of the history row's bar, to the nearest whole percent.
+export function barWidth(progress: number): string {
+  return `${Math.round(progress * 100)}%`;
+}
+
+export function serviceName(label: SourceLabel): string {
+  return uiText(label.service);
+}
+
+export function kindName(label: SourceLabel): string {
+  return uiText(label.kind);
+}
+
+const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+
+// When a finished batch was last asked for; while it runs, that it runs.
+export function batchWhen(batch: { done: boolean; createdAt: number }): string {
+  return batch.done ? dateFormat.format(batch.createdAt) : uiText("downloading");
+}
+
+export interface StatusItem {
+  state: ItemState;
+  progress: number;
+  speed?: string | null;
+}
+
+export function itemStatus({ state, progress, speed }: StatusItem): string {
+  if (state === "downloading") return speed ? `${progress}%${joiner}${speed}` : `${progress}%`;
+  if (state === "failed") return uiText("failedShort");
+  return uiText(`state.${state}` as TextKey);
+}
+
+export interface DetailItem {
+  state: ItemState;
+  error?: string | null;
+  subfolder?: string | null;
+  track: { album?: string | null; artists?: ReadonlyArray<{ name: string }> | null };
+}
+
+// Under the title: why it failed; the album of a discography download;
+// else who made it.
+export function itemDetail({ state, error, subfolder, track }: DetailItem): string {
+  if (state === "failed" && error) return error;
+  if (subfolder && track.album) return track.album;
+  return (track.artists ?? []).map((artist) => artist.name).join(", ");
+}
+
+export interface PickableCandidate {
+  title?: string | null;
+  artists?: readonly string[] | null;
+  duration?: number | null; // seconds
+}
+
+// The picker's button text: the title, then (muted) the first artist and
+// the length, leaving out what is not known.
+export function candidateParts(candidate: PickableCandidate): { title: string; detail: string } {
+  const detail = [candidate.artists?.[0] ?? "", formatDuration((candidate.duration ?? 0) * 1000)]
+    .filter(Boolean)
+    .join(joiner);
+  return { title: candidate.title ?? "", detail };
+}
