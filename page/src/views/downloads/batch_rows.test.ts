@@ -1,78 +1,11 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { Versioned } from "../../state/versioned";
-import { BatchRows, type PlayerView, type QueueView } from "./batch_rows";
-
-interface Batch {
-  id: string;
-  source?: string;
-  createdAt: number;
-  done: boolean;
-}
-
-interface Item {
-  key: string;
-  batchId: string;
-  index: number;
-  state: string;
-  progress: number;
-  path?: string;
-  track: { id: string };
-}
-
-// A queue copy that, like the page's, replaces the records that change.
-class FakeQueue extends Versioned implements QueueView<Batch, Item> {
-  loaded = true;
-  batchList: Batch[] = [];
-  itemList: Item[] = [];
-
-  batches() {
-    return this.batchList;
-  }
-  items() {
-    return this.itemList;
-  }
-  batchItems(batchId: string) {
-    return this.itemList.filter((item) => item.batchId === batchId).sort((a, b) => a.index - b.index);
-  }
-  batchOfTrack(trackId: string, path?: string | null) {
-    return this.itemList.find((item) => (path ? item.path === path : item.track.id === trackId))?.batchId;
-  }
-  change(apply: () => void) {
-    apply();
-    this.publish();
-  }
-  setItem(key: string, changes: Partial<Item>) {
-    this.change(() => {
-      this.itemList = this.itemList.map((item) => (item.key === key ? { ...item, ...changes } : item));
-    });
-  }
-  setBatch(id: string, changes: Partial<Batch>) {
-    this.change(() => {
-      this.batchList = this.batchList.map((batch) => (batch.id === id ? { ...batch, ...changes } : batch));
-    });
-  }
-}
-
-class FakePlayer extends Versioned implements PlayerView {
-  current: { id: string; path?: string } | undefined = undefined;
-  playing = false;
-  set(changes: Partial<FakePlayer>) {
-    Object.assign(this, changes);
-    this.publish();
-  }
-}
-
-function batch(id: string, createdAt: number, source = "album:x"): Batch {
-  return { id, source, createdAt, done: false };
-}
-
-function item(batchId: string, n: number, state = "queued"): Item {
-  return { key: `${batchId}:t${n}`, batchId, index: n, state, progress: 0, track: { id: `${batchId}-t${n}` } };
-}
+import { BatchRows } from "./batch_rows";
+import { batch, FakePlayer, FakeQueue, item } from "./fake_downloads";
+import type { Batch, QueueItem } from "./records";
 
 let queue: FakeQueue;
 let player: FakePlayer;
-let rows: BatchRows<Batch, Item>;
+let rows: BatchRows<Batch, QueueItem>;
 let told: string[];
 
 beforeEach(() => {
@@ -105,7 +38,7 @@ describe("BatchRows", () => {
   });
 
   it("renews a row whose batch record changed", () => {
-    queue.setBatch("tie", { done: true, title: "x" } as Partial<Batch>);
+    queue.setBatch("tie", { done: true });
     expect(told).toEqual(["tie"]);
     expect(rows.row("tie")?.batch.done).toBe(true);
   });
@@ -120,7 +53,7 @@ describe("BatchRows", () => {
 
   it("adds a new batch at the top", () => {
     queue.change(() => {
-      queue.batchList = [...queue.batchList, batch("fresh", 5, "apple:playlist:us:pl.1")];
+      queue.batchList = [...queue.batchList, batch("fresh", 5, { source: "apple:playlist:us:pl.1" })];
       queue.itemList = [...queue.itemList, item("fresh", 1)];
     });
     expect(rows.order[0]).toBe("fresh");
@@ -129,10 +62,7 @@ describe("BatchRows", () => {
   });
 
   it("drops a removed batch and tells its row", () => {
-    queue.change(() => {
-      queue.batchList = queue.batchList.filter((each) => each.id !== "mid");
-      queue.itemList = queue.itemList.filter((each) => each.batchId !== "mid");
-    });
+    queue.remove("mid");
     expect(rows.order).toEqual(["new", "tie", "old"]);
     expect(rows.row("mid")).toBeUndefined();
     expect(told).toEqual(["mid"]);

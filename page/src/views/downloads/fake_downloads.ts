@@ -1,0 +1,121 @@
+// Stand-ins for the queue, the player and the shell that the downloads views'
+// tests drive by hand.
+
+import type { MenuEntry } from "../../state/menu";
+import { Navigation } from "../../state/navigation";
+import { Versioned } from "../../state/versioned";
+import { BatchRows, type QueueView } from "./batch_rows";
+import type { Batch, QueueItem, SourceCandidate } from "./records";
+import type { DownloadsPlayer, DownloadsServices } from "./services";
+
+// A queue copy that, like the page's, replaces only the records that change.
+export class FakeQueue extends Versioned implements QueueView<Batch, QueueItem> {
+  loaded = true;
+  batchList: Batch[] = [];
+  itemList: QueueItem[] = [];
+
+  batches() {
+    return this.batchList;
+  }
+  items() {
+    return this.itemList;
+  }
+  batchItems(batchId: string) {
+    return this.itemList.filter((item) => item.batchId === batchId).sort((a, b) => a.index - b.index);
+  }
+  batchOfTrack(trackId: string, path?: string | null) {
+    return this.itemList.find((item) => (path ? item.path === path : item.track.id === trackId))?.batchId;
+  }
+  change(apply: () => void) {
+    apply();
+    this.publish();
+  }
+  setItem(key: string, changes: Partial<QueueItem>) {
+    this.change(() => {
+      this.itemList = this.itemList.map((item) => (item.key === key ? { ...item, ...changes } : item));
+    });
+  }
+  setBatch(id: string, changes: Partial<Batch>) {
+    this.change(() => {
+      this.batchList = this.batchList.map((batch) => (batch.id === id ? { ...batch, ...changes } : batch));
+    });
+  }
+  remove(batchId: string) {
+    this.change(() => {
+      this.batchList = this.batchList.filter((batch) => batch.id !== batchId);
+      this.itemList = this.itemList.filter((item) => item.batchId !== batchId);
+    });
+  }
+}
+
+export class FakePlayer extends Versioned implements DownloadsPlayer {
+  current: { id: string; path?: string } | undefined = undefined;
+  playing = false;
+  calls: string[] = [];
+
+  set(changes: Partial<Pick<FakePlayer, "current" | "playing">>) {
+    Object.assign(this, changes);
+    this.publish();
+  }
+  playBatch(batchId: string, fromKey?: string) {
+    this.calls.push(fromKey === undefined ? `playBatch ${batchId}` : `playBatch ${batchId} ${fromKey}`);
+  }
+  toggle() {
+    this.calls.push("toggle");
+  }
+}
+
+export function batch(id: string, createdAt: number, changes: Partial<Batch> = {}): Batch {
+  return { id, source: "album:x", title: `Batch ${id}`, cover: null, createdAt, done: false, folder: `/music/${id}`, ...changes };
+}
+
+export function item(batchId: string, n: number, changes: Partial<QueueItem> = {}): QueueItem {
+  return {
+    key: `${batchId}:t${n}`,
+    batchId,
+    index: n,
+    state: "queued",
+    progress: 0,
+    track: { id: `${batchId}-t${n}`, title: `Song ${n}`, artists: [{ name: "Ana" }], durationMs: 187000 },
+    ...changes,
+  };
+}
+
+export interface FakeDownloads {
+  queue: FakeQueue;
+  player: FakePlayer;
+  navigation: Navigation;
+  services: DownloadsServices;
+  // Every operation asked of the queue, the shell and the file manager.
+  calls: string[];
+  // The last menu opened, with the `removed` it was given.
+  menus: { entries: readonly MenuEntry[]; removed: () => void }[];
+}
+
+export function fakeDownloads(batches: Batch[], items: QueueItem[]): FakeDownloads {
+  const queue = new FakeQueue();
+  queue.batchList = batches;
+  queue.itemList = items;
+  const player = new FakePlayer();
+  const navigation = new Navigation();
+  const calls: string[] = [];
+  const menus: FakeDownloads["menus"] = [];
+  const services: DownloadsServices = {
+    rows: new BatchRows(queue, player),
+    player,
+    navigation,
+    menuFor: (shown, removed) => {
+      const entries: MenuEntry[] = [{ label: `menu of ${shown.id}`, onSelect: () => {} }];
+      menus.push({ entries, removed });
+      return entries;
+    },
+    openMenuAt: (_, entries) => calls.push(`openMenuAt ${(entries[0] as { label: string }).label}`),
+    showInFolderLabel: () => "Show in Finder",
+    revealFile: (path) => calls.push(`revealFile ${path}`),
+    revealBatch: (shown) => calls.push(`revealBatch ${shown.id}`),
+    retry: (key) => calls.push(`retry ${key}`),
+    pick: (key, candidate: SourceCandidate) => calls.push(`pick ${key} ${candidate.url}`),
+    retryFailed: (batchId) => calls.push(`retryFailed ${batchId}`),
+  };
+  return { queue, player, navigation, services, calls, menus };
+}

@@ -1,0 +1,91 @@
+// The sidebar's history: one row per download batch, newest first. The list
+// redraws when batches come, go or move; each row follows its own batch, the
+// page on show and the player, so a progress tick redraws one row.
+
+import { memo } from "preact/compat";
+import { Icon } from "../../components/icon";
+import { IconButton } from "../../components/icon_button";
+import { useVersion } from "../../shell/use_version";
+import { uiText } from "../../strings";
+import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
+import { shownBatch, type DownloadsServices } from "./services";
+import { useFollow } from "./use_follow";
+import "./history_list.css";
+
+export function HistoryListView({ services }: { services: DownloadsServices }) {
+  const { rows } = services;
+  useVersion(rows);
+  if (!rows.loaded) return null;
+  if (!rows.order.length) return <p class="history-empty">{uiText("historyEmpty")}</p>;
+  return (
+    <ul class="history-list">
+      {rows.order.map((id) => (
+        <HistoryRow key={id} batchId={id} services={services} />
+      ))}
+    </ul>
+  );
+}
+
+const HistoryRow = memo(function HistoryRow({ batchId, services }: { batchId: string; services: DownloadsServices }) {
+  const { rows, navigation } = services;
+  const row = useFollow(
+    (listener) => rows.subscribeRow(batchId, listener),
+    () => rows.row(batchId),
+    [batchId],
+  );
+  const shown = useFollow(navigation.subscribe.bind(navigation), () => shownBatch(navigation) === batchId, [batchId]);
+  if (!row) return null;
+  const { batch, label, counts, progress, playing } = row;
+  const status = historyStatus(batch.done, counts);
+  const openMenu = (event: MouseEvent) => {
+    // Leaving the history returns home only when this batch's page is on show.
+    const removed = () => {
+      if (shownBatch(navigation) === batchId) navigation.navigate({ kind: "home" });
+    };
+    services.openMenuAt(event, services.menuFor(batch, removed));
+  };
+  return (
+    <li
+      class={`history-row${shown ? " shown" : ""}${playing ? " playing" : ""}`}
+      onContextMenu={openMenu}
+    >
+      <button
+        type="button"
+        class="history-open"
+        data-tip={batch.title}
+        aria-current={shown ? "page" : undefined}
+        onClick={() => navigation.navigate({ kind: "batch", batchId })}
+      >
+        <span class="history-cover">
+          {batch.cover ? <img src={batch.cover} alt="" loading="lazy" decoding="async" /> : null}
+          {label && (
+            <span class={`service-badge ${label.service}`} data-tip={serviceName(label)}>
+              <Icon name={label.service} size={10} />
+            </span>
+          )}
+        </span>
+        <span class="history-text">
+          <span class="history-title">
+            {playing && <Icon name="note" size={14} class="history-note" />}
+            <span class="history-title-text">{batch.title}</span>
+          </span>
+          <span class="history-status">
+            {label && (
+              <>
+                {kindName(label)}
+                {joiner}
+              </>
+            )}
+            <span class={status.error ? "error" : undefined}>{status.text}</span>
+          </span>
+          {!batch.done && (
+            <span class="history-bar" aria-hidden="true">
+              <span style={{ width: barWidth(progress) }} />
+            </span>
+          )}
+        </span>
+      </button>
+      <IconButton icon="more" size={18} class="history-more" label={uiText("moreActions")} onClick={openMenu} />
+    </li>
+  );
+});
