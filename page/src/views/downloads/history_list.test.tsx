@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { batch, fakeDownloads, item, type FakeDownloads } from "./fake_downloads";
 import { HistoryListView } from "./history_list";
 
@@ -126,5 +126,23 @@ describe("the history list", () => {
     show(standard());
     act(() => fake.queue.remove("apple"));
     expect(rowsShown().map((row) => text(row, ".history-title-text"))).toEqual(["The Show", "Night Songs", "Untitled"]);
+  });
+});
+
+describe("a long history", () => {
+  it("paints its first rows at once and the rest soon after", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+    try {
+      const batches = Array.from({ length: 450 }, (_, n) => batch(`b${n}`, 1000 - n, { done: true }));
+      show(fakeDownloads(batches, []));
+      expect(rowsShown()).toHaveLength(40);
+      expect(rowsShown()[0].querySelector(".history-title-text")?.textContent).toBe("Batch b0");
+      for (let step = 0; step < 10 && rowsShown().length < 450; step++)
+        await act(async () => void (await vi.runAllTimersAsync()));
+      expect(rowsShown()).toHaveLength(450);
+      expect(rowsShown().at(-1)?.querySelector(".history-title-text")?.textContent).toBe("Batch b449");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -3,6 +3,7 @@
 // page on show and the player, so a progress tick redraws one row.
 
 import { memo } from "preact/compat";
+import { useEffect, useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { useVersion } from "../../shell/use_version";
@@ -12,14 +13,34 @@ import { shownBatch, type DownloadsServices } from "./services";
 import { useFollow } from "./use_follow";
 import "./history_list.css";
 
+// A long history paints its first rows at once and adds the rest a step at
+// a time after each paint, so that the window shows without waiting for them.
+const firstRows = 40;
+const rowsPerStep = 200;
+
+function useGrowingCount(total: number): number {
+  const [count, setCount] = useState(firstRows);
+  useEffect(() => {
+    if (count >= total) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setCount(count + rowsPerStep))));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [count, total]);
+  return Math.min(count, total);
+}
+
 export function HistoryListView({ services }: { services: DownloadsServices }) {
   const { rows } = services;
   useVersion(rows);
+  const shown = useGrowingCount(rows.order.length);
   if (!rows.loaded) return null;
   if (!rows.order.length) return <p class="history-empty">{uiText("historyEmpty")}</p>;
   return (
     <ul class="history-list">
-      {rows.order.map((id) => (
+      {rows.order.slice(0, shown).map((id) => (
         <HistoryRow key={id} batchId={id} services={services} />
       ))}
     </ul>
