@@ -3,8 +3,11 @@
 // each row is a new object then and its own listeners are called, so a
 // progress tick redraws one history row, not the whole history. The order
 // (newest first) is published through the store's version, and only when it
-// changes.
+// changes. Downloads report progress many times a second between them; the
+// rows follow the queue at most once per `spacingMs`, so that the window
+// redraws a few times a second rather than once per report.
 
+import { realTimers, type Timers } from "../../state/timer";
 import { Versioned } from "../../state/versioned";
 import { batchCounts, batchProgress, sourceLabel, type BatchCounts, type SourceLabel } from "./batch_figures";
 
@@ -57,15 +60,19 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   private playingBatch: string | undefined;
   private playerSeen: { current: unknown; playing: boolean } = { current: undefined, playing: false };
   private wasLoaded = false;
+  private lastTaken = -Infinity;
+  private pending: unknown = null;
 
   constructor(
     private readonly queue: QueueView<B, I>,
     private readonly player: PlayerView,
+    private readonly timers: Timers = realTimers,
+    private readonly spacingMs = 200,
   ) {
     super();
     queue.subscribe(() => this.queueMoved());
     player.subscribe(() => this.playerMoved());
-    this.queueMoved();
+    this.takeQueue();
   }
 
   get loaded(): boolean {
@@ -92,7 +99,20 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
     return false;
   }
 
+  // The first change after a quiet spell shows at once; later ones wait for
+  // the rest of the spacing and are taken together.
   private queueMoved(): void {
+    if (this.pending !== null) return;
+    const wait = this.lastTaken + this.spacingMs - this.timers.now();
+    if (wait <= 0) return this.takeQueue();
+    this.pending = this.timers.setTimeout(() => {
+      this.pending = null;
+      this.takeQueue();
+    }, wait);
+  }
+
+  private takeQueue(): void {
+    this.lastTaken = this.timers.now();
     const dirty = new Set<string>();
     const changed = new Map<string, B>();
     const reorder = this.takeBatches(changed, dirty);

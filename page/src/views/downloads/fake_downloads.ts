@@ -3,6 +3,7 @@
 
 import type { MenuEntry } from "../../state/menu";
 import { Navigation } from "../../state/navigation";
+import { FakeClock } from "../../testing/fake_clock";
 import { Versioned } from "../../state/versioned";
 import { BatchRows, type QueueView } from "./batch_rows";
 import type { Batch, QueueItem, SourceCandidate } from "./records";
@@ -101,7 +102,7 @@ export function fakeDownloads(batches: Batch[], items: QueueItem[]): FakeDownloa
   const calls: string[] = [];
   const menus: FakeDownloads["menus"] = [];
   const services: DownloadsServices = {
-    rows: new BatchRows(queue, player),
+    rows: new BatchRows(queue, player, new FakeClock(), 0),
     player,
     navigation,
     menuFor: (shown, removed) => {
