@@ -3,7 +3,7 @@
 // Debian's Chromium driven by playwright-core (no browser download).
 
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -16,6 +16,7 @@ const require = createRequire(join(root, "page", "package.json"));
 const { chromium } = require("playwright-core");
 
 export const binDir = process.env.SONDREL_BIN_DIR ?? join(root, "build", "bin");
+const support = join(root, "tests", "support");
 
 const spotifyFixtures = join(root, "tests", "fixtures", "spotify");
 const fixtureJson = (name) => JSON.parse(readFileSync(join(spotifyFixtures, name), "utf8"));
@@ -123,4 +124,58 @@ export async function launchBrowser() {
     rmSync(profile, { recursive: true, force: true });
   };
   return { context, close };
+}
+
+// The download engine and its script runtime as an earlier start left them,
+// so that nothing is fetched; `conf` holds the stand-in engine's instructions
+// (see tests/support/fake-yt-dlp) and may be changed later with engineConf.
+export function prepareEngine(data, conf = "") {
+  const tools = join(data, "tools");
+  mkdirSync(tools, { recursive: true });
+  for (const [name, from] of [
+    ["yt-dlp", "fake-yt-dlp"],
+    ["qjs", "fake-qjs"],
+  ]) {
+    copyFileSync(join(support, from), join(tools, name));
+    chmodSync(join(tools, name), 0o755);
+  }
+  writeFileSync(join(tools, "yt-dlp.json"), JSON.stringify({ version: "2026.11.01", checkedAt: Date.now() }));
+  writeFileSync(join(tools, "qjs.json"), JSON.stringify({ version: "v0.17.0" }));
+  engineConf(data, conf);
+}
+
+export function engineConf(data, conf) {
+  writeFileSync(join(data, "tools", "yt-dlp.conf"), conf);
+}
+
+// Every outside host the core may reach while it works on a download.
+export const outsideHosts = [
+  "open.spotify.com",
+  "api-partner.spotify.com",
+  "open.spotifycdn.com",
+  "spotify.link",
+  "music.apple.com",
+  "geo.music.apple.com",
+  "itunes.apple.com",
+  "embed.music.apple.com",
+  "apple.co",
+  "music.youtube.com",
+  "www.youtube.com",
+  "lrclib.net",
+  "api.github.com",
+  "github.com",
+];
+
+// A loopback server that knows nothing: every outside host sent to it gets a
+// 404, so a test that needs none of them cannot reach past this machine.
+export async function startNowhere(extraHosts = []) {
+  const server = createServer((request, response) => {
+    request.resume();
+    response.writeHead(404, { "content-type": "text/plain" });
+    response.end("nothing here");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const hosts = Object.fromEntries([...outsideHosts, ...extraHosts].map((host) => [host, base]));
+  return { hosts, close: () => new Promise((resolve) => server.close(resolve)) };
 }

@@ -1,0 +1,186 @@
+// How the downloads views hold up under a long history, in Chromium against
+// sondrel-server: queue.json holds 1,000 batches with 10,000 items, and
+//   1. the time from the start of a page load to the history list painted
+//      (median of several loads), and
+//   2. the page's main-thread busy time per second while eight items report
+//      progress four times a second (the stand-in engine ticks every 250 ms),
+//      with the history on show and then with the running batch's page.
+//
+//   node bench/history_view.mjs [loads]
+//
+// Needs build/bin/sondrel-server (or SONDREL_BIN_DIR) and /usr/bin/chromium.
+
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launchBrowser, prepareEngine, startApp, startNowhere } from "../tests/e2e/harness.mjs";
+
+const loads = Number(process.argv[2] ?? 7);
+const batchCount = 1000;
+const itemsPerBatch = 10;
+const running = 8;
+const measureSeconds = 10;
+
+function track(b, n) {
+  const id = `${String(b).padStart(11, "0")}${String(n).padStart(11, "0")}`;
+  return {
+    id,
+    title: `Song number ${n} of batch ${b}`,
+    artists: [{ name: `Artist ${b % 97}`, id: `artist${b % 97}` }, { name: "Guest" }],
+    album: `Album ${b}`,
+    albumId: `album${String(b).padStart(17, "0")}`,
+    albumArtist: `Artist ${b % 97}`,
+    durationMs: 180000 + n * 1000,
+    cover: `https://i.scdn.co/image/${id}`,
+    thumbnail: `https://i.scdn.co/image/t${id}`,
+    trackNumber: n,
+    discNumber: 1,
+    tracksCount: itemsPerBatch,
+    date: "2020-01-01",
+    year: 2020,
+    isrc: "USAB12000001",
+    explicit: false,
+  };
+}
+
+function history(music) {
+  const batches = [];
+  const items = [];
+  const library = {};
+  for (let b = 0; b < batchCount; b++) {
+    const id = `b${b}`;
+    const last = b === batchCount - 1;
+    batches.push({
+      id,
+      source: `album:${String(b).padStart(22, "0")}`,
+      title: `Album ${b}`,
+      cover: `https://i.scdn.co/image/cover${b}`,
+      createdAt: 1_700_000_000_000 + b * 60_000,
+      done: !last,
+      folder: join(music, `Album ${b}`),
+    });
+    for (let n = 1; n <= itemsPerBatch; n++) {
+      const t = track(b, n);
+      const path = join(music, `Album ${b}`, `${n} Song.mp3`);
+      // The newest batch has eight items still to fetch.
+      const waiting = last && n <= running;
+      items.push({
+        key: `${id}:${t.id}`,
+        batchId: id,
+        track: t,
+        index: n - 1,
+        number: n,
+        format: "mp3",
+        state: waiting ? "queued" : "done",
+        progress: waiting ? 0 : 100,
+        attempts: 0,
+        sourceUrl: `https://www.youtube.com/watch?v=${String(n).padStart(11, "v")}`,
+        matchedBy: waiting ? "given" : "ytmusic",
+        ...(waiting ? {} : { path }),
+      });
+      if (!waiting) library[t.id] = path;
+    }
+  }
+  return { batches, items, library, folders: {} };
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Marks the moment the first history row has been painted.
+function watchHistory() {
+  const seen = () => {
+    if (!document.querySelector(".history-row")) return false;
+    requestAnimationFrame(() => requestAnimationFrame(() => (window.historyPainted = performance.now())));
+    return true;
+  };
+  new MutationObserver((_, observer) => seen() && observer.disconnect()).observe(document, {
+    childList: true,
+    subtree: true,
+  });
+}
+
+// The share of each second that the page's main thread spent on tasks, and
+// the parts of it that went to scripts, layout and style.
+async function busyShare(cdp, seconds) {
+  const metrics = async () =>
+    Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((metric) => [metric.name, metric.value]));
+  const before = await metrics();
+  const started = performance.now();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const after = await metrics();
+  const elapsed = (performance.now() - started) / 1000;
+  const share = (name) => `${(((after[name] - before[name]) / elapsed) * 100).toFixed(1)} %`;
+  return `${share("TaskDuration")} (script ${share("ScriptDuration")}, layout ${share("LayoutDuration")}, style ${share("RecalcStyleDuration")})`;
+}
+
+const work = mkdtempSync(join(tmpdir(), "sondrel-bench-"));
+const audio = join(work, "tone.m4a");
+spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", audio]);
+
+const nowhere = await startNowhere();
+const browser = await launchBrowser();
+let app;
+try {
+  // Paused engine: the timing of the loads is the history alone.
+  app = await startApp({
+    hosts: nowhere.hosts,
+    prepare: (data) => {
+      prepareEngine(data, `source=${audio}\nhang=1\n`);
+      writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: running }));
+      const state = history(join(data, "Music"));
+      writeFileSync(join(data, "queue.json"), JSON.stringify(state));
+      console.log(`queue.json: ${batchCount} batches, ${state.items.length} items`);
+    },
+  });
+  const page = await browser.context.newPage();
+  await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
+  await page.addInitScript(watchHistory);
+  const times = [];
+  for (let i = 0; i < loads; i++) {
+    await page.goto(app.url);
+    await page.waitForFunction(() => window.historyPainted !== undefined, null, { timeout: 60000 });
+    times.push(await page.evaluate(() => window.historyPainted));
+  }
+  console.log(
+    `page load to history painted: median ${median(times).toFixed(0)} ms ` +
+      `(${times.map((time) => time.toFixed(0)).join(", ")})`,
+  );
+  await page.close();
+  await app.stop();
+
+  app = await startApp({
+    hosts: nowhere.hosts,
+    prepare: (data) => {
+      // Four ticks a second for longer than the measurement lasts.
+      prepareEngine(data, `source=${audio}\nticks=${(measureSeconds * 2 + 20) * 4}\nevery=0.25\n`);
+      writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: running }));
+      writeFileSync(join(data, "queue.json"), JSON.stringify(history(join(data, "Music"))));
+    },
+  });
+  const live = await browser.context.newPage();
+  await live.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
+  await live.goto(app.url);
+  await live.locator(".history-row").first().waitFor({ timeout: 60000 });
+  const cdp = await live.context().newCDPSession(live);
+  await cdp.send("Performance.enable", { timeMode: "threadTicks" });
+  // The two saved items make 20 %; past 30 % all eight are ticking.
+  await live.waitForFunction(
+    () => parseFloat(document.querySelector(".history-bar > span")?.style.width ?? "0") >= 30,
+    null,
+    { timeout: 60000 },
+  );
+  console.log(`main thread busy, 8 items ticking 4/s, history on show: ${await busyShare(cdp, measureSeconds)}`);
+  await live.locator(".history-row").first().locator(".history-open").click();
+  await live.locator(".batch-page").waitFor();
+  console.log(`main thread busy, 8 items ticking 4/s, batch page on show: ${await busyShare(cdp, measureSeconds)}`);
+  await live.close();
+} finally {
+  await app?.stop();
+  await browser.close();
+  await nowhere.close();
+  rmSync(work, { recursive: true, force: true });
+}
