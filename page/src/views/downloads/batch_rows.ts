@@ -7,6 +7,7 @@
 // rows follow the queue at most once per `spacingMs`, so that the window
 // redraws a few times a second rather than once per report.
 
+import { KeyedListeners } from "../../state/keyed_listeners";
 import { realTimers, type Timers } from "../../state/timer";
 import { Versioned } from "../../state/versioned";
 import { batchCounts, batchProgress, sourceLabel, type BatchCounts, type SourceLabel } from "./batch_figures";
@@ -55,7 +56,7 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   // Batch ids, newest first.
   order: readonly string[] = [];
   private readonly rows = new Map<string, BatchRow<B, I>>();
-  private readonly rowListeners = new Map<string, Set<() => void>>();
+  private readonly rowListeners = new KeyedListeners();
   private readonly lastItems = new Map<string, I>();
   private playingBatch: string | undefined;
   private playerSeen: { current: unknown; playing: boolean } = { current: undefined, playing: false };
@@ -84,13 +85,7 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   }
 
   subscribeRow(batchId: string, listener: () => void): () => void {
-    let listeners = this.rowListeners.get(batchId);
-    if (!listeners) this.rowListeners.set(batchId, (listeners = new Set()));
-    listeners.add(listener);
-    return () => {
-      listeners.delete(listener);
-      if (!listeners.size) this.rowListeners.delete(batchId);
-    };
+    return this.rowListeners.add(batchId, listener);
   }
 
   // Whether any batch has finished (the menu's "clear finished" needs one).
@@ -211,6 +206,6 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   }
 
   private tell(dirty: Set<string>): void {
-    for (const id of dirty) for (const listener of [...(this.rowListeners.get(id) ?? [])]) listener();
+    for (const id of dirty) this.rowListeners.notify(id);
   }
 }
