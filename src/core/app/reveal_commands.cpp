@@ -35,9 +35,9 @@ Task<Json> revealBatch(AppService& app, std::string batchId) {
   if (!batch) co_return revealAnswer(true);
   if (!batch->folder.empty()) {
     std::string folder = batch->folder;
-    NativeFacilities& native = app.native("reveal_batch");
+    // Made even where no file manager can be reached.
     co_await app.core().host().makeDir(folder);
-    co_await native.openPath(folder);
+    co_await app.native("reveal_batch").openPath(folder);
     co_return revealAnswer(false);
   }
   for (const auto& item : queue.batchItems(batchId))
