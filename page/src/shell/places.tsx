@@ -14,6 +14,7 @@ import type { UpdateSource } from "../views/settings/settings_drawer_view";
 import { EngineSetup as EngineSetupScreen } from "../views/setup/engine_setup";
 import { UpdateNote as UpdateNoteView, updates as appUpdates } from "../views/update/updates";
 import { PageView as BrowseView } from "../views/browse/page_view";
+import { BatchView as BatchPage, HistoryList as History } from "../views/downloads/downloads";
 
 // The "page" view: what openLink returned, with the shell's actions.
 export interface PageViewProps {
@@ -31,11 +32,11 @@ export interface Playback {
 
 // View area
 export const PageView: ComponentType<PageViewProps> = BrowseView;
-export const BatchView: ComponentType<{ batchId: string }> | null = null;
+export const BatchView: ComponentType<{ batchId: string }> | null = BatchPage;
 
 // Sidebar: the history list fills the middle; the update note sits above the
 // engine notes in the bottom block.
-export const HistoryList: ComponentType | null = null;
+export const HistoryList: ComponentType | null = History;
 export const UpdateNote: ComponentType | null = UpdateNoteView;
 
 // Main column, under the view area.

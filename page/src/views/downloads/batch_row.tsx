@@ -2,8 +2,8 @@
 // Rows redraw only when their item, the player's hold on them or their
 // picker changes.
 
-import { memo } from "preact/compat";
 import { IconButton } from "../../components/icon_button";
+import { pure } from "../../components/pure";
 import { formatDuration, uiText } from "../../strings";
 import { rowMark } from "./batch_marks";
 import { candidateParts, itemDetail, itemStatus, joiner } from "./batch_texts";
@@ -54,7 +54,7 @@ function RowAction({ item, services }: { item: QueueItem; services: DownloadsSer
   return null;
 }
 
-export const BatchRow = memo(function BatchRow(props: BatchRowProps) {
+export const BatchRow = pure(function BatchRow(props: BatchRowProps) {
   const { item, current, playing, pickerOpen, togglePicker, choose, services } = props;
   const { track } = item;
   const image = track.thumbnail || track.cover;

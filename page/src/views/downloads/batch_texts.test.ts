@@ -6,9 +6,9 @@ import {
   itemDetail,
   itemStatus,
   type DetailItem,
-  type ItemState,
   type StatusItem,
 } from "./batch_texts";
+import type { ItemState } from "./records";
 
 describe("an item's status", () => {
   it.each<[StatusItem, string]>([

@@ -2,18 +2,9 @@
 
 import { formatCount, formatDuration, uiText, type TextKey } from "../../strings";
 import type { BatchCounts, SourceLabel } from "./batch_figures";
+import type { ItemState } from "./records";
 
 export const joiner = " · ";
-
-export type ItemState =
-  | "queued"
-  | "matching"
-  | "downloading"
-  | "encoding"
-  | "done"
-  | "skipped"
-  | "failed"
-  | "cancelled";
 
 const count = (n: number) => formatCount(n);
 

@@ -75,8 +75,10 @@ export function item(batchId: string, n: number, changes: Partial<QueueItem> = {
     key: `${batchId}:t${n}`,
     batchId,
     index: n,
+    format: "mp3",
     state: "queued",
     progress: 0,
+    attempts: 0,
     track: { id: `${batchId}-t${n}`, title: `Song ${n}`, artists: [{ name: "Ana" }], durationMs: 187000 },
     ...changes,
   };

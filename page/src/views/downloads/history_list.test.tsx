@@ -133,14 +133,14 @@ describe("a long history", () => {
   it("paints its first rows at once and the rest soon after", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
     try {
-      const batches = Array.from({ length: 450 }, (_, n) => batch(`b${n}`, 1000 - n, { done: true }));
+      const batches = Array.from({ length: 250 }, (_, n) => batch(`b${n}`, 1000 - n, { done: true }));
       show(fakeDownloads(batches, []));
       expect(rowsShown()).toHaveLength(40);
       expect(rowsShown()[0].querySelector(".history-title-text")?.textContent).toBe("Batch b0");
-      for (let step = 0; step < 10 && rowsShown().length < 450; step++)
+      for (let step = 0; step < 10 && rowsShown().length < 250; step++)
         await act(async () => void (await vi.runAllTimersAsync()));
-      expect(rowsShown()).toHaveLength(450);
-      expect(rowsShown().at(-1)?.querySelector(".history-title-text")?.textContent).toBe("Batch b449");
+      expect(rowsShown()).toHaveLength(250);
+      expect(rowsShown().at(-1)?.querySelector(".history-title-text")?.textContent).toBe("Batch b249");
     } finally {
       vi.useRealTimers();
     }

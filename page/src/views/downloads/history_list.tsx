@@ -2,10 +2,10 @@
 // redraws when batches come, go or move; each row follows its own batch, the
 // page on show and the player, so a progress tick redraws one row.
 
-import { memo } from "preact/compat";
 import { useEffect, useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
+import { pure } from "../../components/pure";
 import { useVersion } from "../../shell/use_version";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
@@ -47,7 +47,7 @@ export function HistoryListView({ services }: { services: DownloadsServices }) {
   );
 }
 
-const HistoryRow = memo(function HistoryRow({ batchId, services }: { batchId: string; services: DownloadsServices }) {
+const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: string; services: DownloadsServices }) {
   const { rows, navigation } = services;
   const row = useFollow(
     (listener) => rows.subscribeRow(batchId, listener),

@@ -1,0 +1,68 @@
+// The history list and the batch page as the shell places them, bound to the
+// app's queue, player and shell.
+
+import * as api from "../../api/commands";
+import { errorText } from "../../api/errors";
+import {
+  navigation,
+  openMenuAt,
+  queue,
+  revealBatch,
+  revealFile,
+  showInFolderLabel,
+  toast,
+} from "../../shell/app";
+import { player } from "../../state/the_player";
+import { batchMenu } from "./batch_menu";
+import { BatchRows } from "./batch_rows";
+import { BatchPage } from "./batch_view";
+import { HistoryListView } from "./history_list";
+import type { DownloadsServices } from "./services";
+
+// Runs a queue operation; a failure is told in a toast. Answers whether it
+// went through.
+async function run(operation: () => Promise<unknown>): Promise<boolean> {
+  try {
+    await operation();
+    return true;
+  } catch (error) {
+    toast(errorText(error, String(error)));
+    return false;
+  }
+}
+
+const rows = new BatchRows(queue, player);
+
+const menuServices = {
+  batchItems: (batchId: string) => queue.batchItems(batchId),
+  anyBatchDone: () => rows.anyDone(),
+  playBatch: (batchId: string) => void player.playBatch(batchId),
+  revealBatch: (batch: { id: string; folder?: string | null }) => void revealBatch(batch),
+  showInFolderLabel,
+  retryFailed: (batchId: string) => run(() => api.retryFailed({ batchId })),
+  cancelBatch: (batchId: string) => run(() => api.cancelBatch({ batchId })),
+  removeBatch: (batchId: string) => run(() => api.removeBatch({ batchId })),
+  clearFinished: () => run(() => api.clearFinished()),
+};
+
+export const downloads: DownloadsServices = {
+  rows,
+  player,
+  navigation,
+  menuFor: (batch, removed) => batchMenu(menuServices, batch, removed),
+  openMenuAt,
+  showInFolderLabel,
+  revealFile: (path) => void revealFile(path),
+  revealBatch: (batch) => void revealBatch(batch),
+  retry: (key) => void run(() => api.retry({ key })),
+  pick: (key, candidate) => void run(() => api.pick({ key, candidate })),
+  retryFailed: (batchId) => void menuServices.retryFailed(batchId),
+};
+
+export function HistoryList() {
+  return <HistoryListView services={downloads} />;
+}
+
+export function BatchView({ batchId }: { batchId: string }) {
+  return <BatchPage batchId={batchId} services={downloads} />;
+}
