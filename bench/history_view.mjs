@@ -15,6 +15,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchBrowser, prepareEngine, startApp, startNowhere } from "../tests/e2e/harness.mjs";
+import { queueBatch, queueItem, queueTrack, video, writeQueue } from "../tests/e2e/queue_fixture.mjs";
 
 const loads = Number(process.argv[2] ?? 7);
 const batchCount = 1000;
@@ -22,67 +23,48 @@ const itemsPerBatch = 10;
 const running = 8;
 const measureSeconds = 10;
 
-function track(b, n) {
-  const id = `${String(b).padStart(11, "0")}${String(n).padStart(11, "0")}`;
-  return {
-    id,
-    title: `Song number ${n} of batch ${b}`,
-    artists: [{ name: `Artist ${b % 97}`, id: `artist${b % 97}` }, { name: "Guest" }],
-    album: `Album ${b}`,
-    albumId: `album${String(b).padStart(17, "0")}`,
-    albumArtist: `Artist ${b % 97}`,
-    durationMs: 180000 + n * 1000,
-    cover: `https://i.scdn.co/image/${id}`,
-    thumbnail: `https://i.scdn.co/image/t${id}`,
-    trackNumber: n,
-    discNumber: 1,
-    tracksCount: itemsPerBatch,
-    date: "2020-01-01",
-    year: 2020,
-    isrc: "USAB12000001",
-    explicit: false,
-  };
-}
-
-function history(music) {
+// A history as a long-time user has it: full track records, every batch
+// finished but the newest, which has eight items still to fetch.
+function writeHistory(data) {
   const batches = [];
   const items = [];
-  const library = {};
   for (let b = 0; b < batchCount; b++) {
     const id = `b${b}`;
     const last = b === batchCount - 1;
-    batches.push({
-      id,
-      source: `album:${String(b).padStart(22, "0")}`,
-      title: `Album ${b}`,
-      cover: `https://i.scdn.co/image/cover${b}`,
-      createdAt: 1_700_000_000_000 + b * 60_000,
-      done: !last,
-      folder: join(music, `Album ${b}`),
-    });
+    batches.push(
+      queueBatch(id, `Album ${b}`, 1_700_000_000_000 + b * 60_000, {
+        source: `album:${String(b).padStart(22, "0")}`,
+        cover: `https://i.scdn.co/image/cover${b}`,
+        done: !last,
+      }),
+    );
     for (let n = 1; n <= itemsPerBatch; n++) {
-      const t = track(b, n);
-      const path = join(music, `Album ${b}`, `${n} Song.mp3`);
-      // The newest batch has eight items still to fetch.
-      const waiting = last && n <= running;
-      items.push({
-        key: `${id}:${t.id}`,
-        batchId: id,
-        track: t,
-        index: n - 1,
-        number: n,
-        format: "mp3",
-        state: waiting ? "queued" : "done",
-        progress: waiting ? 0 : 100,
-        attempts: 0,
-        sourceUrl: `https://www.youtube.com/watch?v=${String(n).padStart(11, "v")}`,
-        matchedBy: waiting ? "given" : "ytmusic",
-        ...(waiting ? {} : { path }),
+      const trackId = `${String(b).padStart(11, "0")}${String(n).padStart(11, "0")}`;
+      const track = queueTrack(trackId, `Song number ${n} of batch ${b}`, {
+        artists: [{ name: `Artist ${b % 97}`, id: `artist${b % 97}` }, { name: "Guest" }],
+        album: `Album ${b}`,
+        albumArtist: `Artist ${b % 97}`,
+        durationMs: 180000 + n * 1000,
+        cover: `https://i.scdn.co/image/${trackId}`,
+        thumbnail: `https://i.scdn.co/image/t${trackId}`,
+        trackNumber: n,
+        discNumber: 1,
+        isrc: "USAB12000001",
+        explicit: false,
       });
-      if (!waiting) library[t.id] = path;
+      const waiting = last && n <= running;
+      items.push(
+        queueItem(id, n - 1, track, waiting ? "queued" : "done", {
+          number: n,
+          sourceUrl: video(`v${n}`),
+          matchedBy: waiting ? "given" : "ytmusic",
+          ...(waiting ? {} : { path: join(data, "Music", `Album ${b}`, `${n} Song.mp3`) }),
+        }),
+      );
     }
   }
-  return { batches, items, library, folders: {} };
+  writeQueue(data, batches, items);
+  return items.length;
 }
 
 function median(values) {
@@ -131,9 +113,7 @@ try {
     prepare: (data) => {
       prepareEngine(data, `source=${audio}\nhang=1\n`);
       writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: running }));
-      const state = history(join(data, "Music"));
-      writeFileSync(join(data, "queue.json"), JSON.stringify(state));
-      console.log(`queue.json: ${batchCount} batches, ${state.items.length} items`);
+      console.log(`queue.json: ${batchCount} batches, ${writeHistory(data)} items`);
     },
   });
   const page = await browser.context.newPage();
@@ -158,7 +138,7 @@ try {
       // Four ticks a second for longer than the measurement lasts.
       prepareEngine(data, `source=${audio}\nticks=${(measureSeconds * 2 + 20) * 4}\nevery=0.25\n`);
       writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: running }));
-      writeFileSync(join(data, "queue.json"), JSON.stringify(history(join(data, "Music"))));
+      writeHistory(data);
     },
   });
   const live = await browser.context.newPage();

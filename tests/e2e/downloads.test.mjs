@@ -10,9 +10,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { engineConf, launchBrowser, prepareEngine, startApp, startNowhere } from "./harness.mjs";
+import { candidate, queueBatch as batch, queueItem, queueTrack, video, writeQueue } from "./queue_fixture.mjs";
 
 const unavailable = 'fail="ERROR: [youtube] x: Video unavailable"';
-const video = (id) => `https://www.youtube.com/watch?v=${id.padEnd(11, "0")}`;
 
 let browser;
 let audio;
@@ -29,58 +29,11 @@ after(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-// A track the queue can complete without asking any service.
-function track(id, title) {
-  return {
-    id,
-    title,
-    artists: [{ name: "Ada Lane" }],
-    album: "Night Songs",
-    albumId: "album0000000000000000001",
-    durationMs: 201000,
-    trackNumber: 1,
-    tracksCount: 10,
-    date: "2020-01-01",
-    year: 2020,
-  };
-}
+// Item n of a batch, with a track of its own.
+const entry = (batchId, n, title, state, more = {}) =>
+  queueItem(batchId, n, queueTrack(`${batchId}t${n}`, title), state, more);
 
-const batch = (id, title, createdAt, more = {}) => ({
-  id,
-  source: `album:${id}`,
-  title,
-  cover: null,
-  createdAt,
-  done: true,
-  ...more,
-});
-
-function entry(batchId, n, title, state, more = {}) {
-  return {
-    key: `${batchId}:${batchId}t${n}`,
-    batchId,
-    track: track(`${batchId}t${n}`, title),
-    index: n,
-    format: "mp3",
-    state,
-    progress: state === "done" || state === "skipped" ? 100 : 0,
-    attempts: 0,
-    ...more,
-  };
-}
-
-const candidate = (n, title) => ({
-  url: video(`pick${n}`),
-  title,
-  duration: 201,
-  artists: ["Ada Lane"],
-  album: null,
-  views: 1000,
-  provider: "youtube",
-  rank: n,
-});
-
-// A fresh core with `history` in queue.json, and a tab on it.
+// A fresh core with the batches and items in queue.json, and a tab on it.
 async function openWindow(t, { batches, items, engine = "" }) {
   const nowhere = await startNowhere();
   const app = await startApp({
@@ -88,12 +41,7 @@ async function openWindow(t, { batches, items, engine = "" }) {
     prepare: (data) => {
       prepareEngine(data, `source=${audio}\n${engine}\n`);
       writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: 3 }));
-      const music = join(data, "Music");
-      const placed = (list) => list.map((each) => ({ folder: join(music, each.title), ...each }));
-      writeFileSync(
-        join(data, "queue.json"),
-        JSON.stringify({ batches: placed(batches), items, library: {}, folders: {} }),
-      );
+      writeQueue(data, batches, items);
     },
   });
   const page = await browser.context.newPage();
@@ -275,6 +223,7 @@ describe("the batch menu", () => {
     await page.locator(".batch-actions").getByRole("button", { name: "More" }).click();
     await chooseFromMenu(page, "Remove from history");
     await page.locator(".home").waitFor();
+    await historyRow(page, "Night Songs").waitFor({ state: "detached" });
     assert.deepEqual(await page.locator(".history-title-text").allTextContents(), ["Late Drive"]);
     assert.deepEqual((await snapshot(page)).value.batches.map((each) => each.id), ["b"]);
   });
@@ -292,6 +241,7 @@ describe("the batch menu", () => {
     await page.locator(".batch-actions").getByRole("button", { name: "More" }).click();
     await chooseFromMenu(page, "Clear finished downloads");
     await page.locator(".batch-page").waitFor({ state: "detached" });
+    await historyRow(page, "Night Songs").waitFor({ state: "detached" });
     assert.equal(await page.locator(".view-area").evaluate((area) => area.children.length), 0);
     assert.deepEqual(await page.locator(".history-title-text").allTextContents(), ["Still Going"]);
   });
