@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { launchBrowser, startApp, startSpotifyFixture } from "./harness.mjs";
+import { queueBatch, writeQueue } from "./queue_fixture.mjs";
 
 const ids = {
   album: "2noRn2Aes5aoNVsU6iWThc",
@@ -270,17 +271,19 @@ describe("clipboard", () => {
 
 describe("context menu", () => {
   it("opens near the bottom-right corner up and to the left, 8 px inside the window", async (t) => {
-    const { page } = await openWindow(t);
-    if (!(await commandExists(page, "enqueue"))) return t.skip("enqueue is not in this build yet");
-    await openAndWait(page, link("album", ids.album), "Night Songs");
-    await page.getByRole("button", { name: "Download all" }).click();
-    const row = page.locator(".sidebar-list button").first();
-    if ((await row.count()) === 0) return t.skip("the history list is not in this build yet");
-    const rowBox = await row.boundingBox();
-    // A window just wide and tall enough for the sidebar's first row.
-    const size = { width: 280, height: Math.ceil(rowBox.y + rowBox.height) + 4 };
+    // A history longer than the window, so that a row reaches down to the
+    // sidebar's bottom block.
+    const batches = Array.from({ length: 20 }, (_, n) => queueBatch(`b${n}`, `Batch ${n}`, 1000 - n));
+    const { page } = await openWindow(t, { prepare: (data) => writeQueue(data, batches, []) });
+    await page.locator(".history-row").first().waitFor();
+    // Narrow enough that the sidebar's right edge is the window's.
+    const size = { width: 280, height: 600 };
     await page.setViewportSize(size);
-    const at = { x: 270, y: size.height - 6 };
+    const bottomBlock = await page.locator(".sidebar-bottom").boundingBox();
+    const rowBox = await page.locator(".history-row").first().boundingBox();
+    const at = { x: Math.floor(rowBox.x + rowBox.width) - 4, y: Math.floor(bottomBlock.y) - 4 };
+    const onRow = await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y)?.closest(".history-row"), at);
+    assert.ok(onRow, "the point is on a history row");
     await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.getByRole("menu");
     await menu.waitFor();
