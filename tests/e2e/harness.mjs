@@ -3,12 +3,13 @@
 // Debian's Chromium driven by playwright-core (no browser download).
 
 import { spawn } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { engineConf, placeEngine } from "./fake_engine.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..", "..");
@@ -16,7 +17,6 @@ const require = createRequire(join(root, "page", "package.json"));
 const { chromium } = require("playwright-core");
 
 export const binDir = process.env.SONDREL_BIN_DIR ?? join(root, "build", "bin");
-const support = join(root, "tests", "support");
 
 const spotifyFixtures = join(root, "tests", "fixtures", "spotify");
 const fixtureJson = (name) => JSON.parse(readFileSync(join(spotifyFixtures, name), "utf8"));
@@ -59,6 +59,23 @@ export async function startSpotifyFixture({ embeds = {}, queries = {}, delays = 
   return { base, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
+// Every outside service the app talks to. Those a test does not stand in for
+// are sent to a closed port, so that no test reaches the internet even when
+// it starts work (a download, the engine's install) it does not look at.
+export const outsideHosts = [
+  "open.spotify.com", "api-partner.spotify.com", "open.spotifycdn.com", "spotify.link",
+  "music.apple.com", "geo.music.apple.com", "itunes.apple.com", "embed.music.apple.com", "apple.co",
+  "music.youtube.com", "www.youtube.com", "api.github.com", "github.com", "lrclib.net",
+  // The update manifest's host as built by default.
+  "sondrel.app",
+];
+const refused = "http://127.0.0.1:9";
+
+// The endpoints.json of a test: `hosts` to their fixtures, the rest refused.
+export function routedHosts(hosts = {}) {
+  return { ...Object.fromEntries(outsideHosts.map((host) => [host, refused])), ...hosts };
+}
+
 // The environment of the app's executables on a data folder.
 export function appEnv(data, env = {}) {
   return {
@@ -76,7 +93,7 @@ export function appEnv(data, env = {}) {
 // to keep it.
 export async function startApp({ hosts = {}, prepare, env = {}, program } = {}) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
-  writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
+  writeFileSync(join(data, "endpoints.json"), JSON.stringify(routedHosts(hosts)));
   await prepare?.(data);
   const child = spawn(program ?? join(binDir, "sondrel-server"), [], {
     env: appEnv(data, env),
@@ -129,42 +146,8 @@ export async function launchBrowser() {
 // The download engine and its script runtime as an earlier start left them,
 // so that nothing is fetched; `conf` holds the stand-in engine's instructions
 // (see tests/support/fake-yt-dlp) and may be changed later with engineConf.
-export function prepareEngine(data, conf = "") {
-  const tools = join(data, "tools");
-  mkdirSync(tools, { recursive: true });
-  for (const [name, from] of [
-    ["yt-dlp", "fake-yt-dlp"],
-    ["qjs", "fake-qjs"],
-  ]) {
-    copyFileSync(join(support, from), join(tools, name));
-    chmodSync(join(tools, name), 0o755);
-  }
-  writeFileSync(join(tools, "yt-dlp.json"), JSON.stringify({ version: "2026.11.01", checkedAt: Date.now() }));
-  writeFileSync(join(tools, "qjs.json"), JSON.stringify({ version: "v0.17.0" }));
-  engineConf(data, conf);
-}
-
-export function engineConf(data, conf) {
-  writeFileSync(join(data, "tools", "yt-dlp.conf"), conf);
-}
-
-// Every outside host the core may reach while it works on a download.
-export const outsideHosts = [
-  "open.spotify.com",
-  "api-partner.spotify.com",
-  "open.spotifycdn.com",
-  "spotify.link",
-  "music.apple.com",
-  "geo.music.apple.com",
-  "itunes.apple.com",
-  "embed.music.apple.com",
-  "apple.co",
-  "music.youtube.com",
-  "www.youtube.com",
-  "lrclib.net",
-  "api.github.com",
-  "github.com",
-];
+export const prepareEngine = (data, conf = "") => placeEngine(data, { conf });
+export { engineConf };
 
 // A loopback server that knows nothing: every outside host sent to it gets a
 // 404, so a test that needs none of them cannot reach past this machine.

@@ -22,7 +22,8 @@ import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
 import { startDesktopSession, waitFor } from "./desktop_session.mjs";
-import { binDir, startSpotifyFixture } from "./harness.mjs";
+import { placeEngine } from "./fake_engine.mjs";
+import { binDir, routedHosts, startSpotifyFixture } from "./harness.mjs";
 
 const run = promisify(execFile);
 const root = join(import.meta.dirname, "..", "..");
@@ -200,7 +201,9 @@ describe("the installed desktop app", () => {
         spotify.base,
       ]),
     );
-    writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts));
+    writeFileSync(join(data, "endpoints.json"), JSON.stringify(routedHosts(hosts)));
+    // The window makes sure of the engine at start; it is there already.
+    placeEngine(data);
   });
 
   after(async () => {

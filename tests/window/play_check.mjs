@@ -11,6 +11,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { routedHosts } from "../e2e/harness.mjs";
 import { startRealWindow } from "../support/real_window.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -62,16 +63,7 @@ function makeLibrary(data, music) {
 
 // Nothing reaches the internet: every outside service points at a closed port.
 function closeOutsideServices(data) {
-  const hosts = [
-    "open.spotify.com", "api-partner.spotify.com", "open.spotifycdn.com", "spotify.link",
-    "music.apple.com", "geo.music.apple.com", "itunes.apple.com", "embed.music.apple.com",
-    "apple.co", "music.youtube.com", "www.youtube.com", "lrclib.net", "api.github.com",
-    "github.com", "sondrel.app",
-  ];
-  writeFileSync(
-    join(data, "endpoints.json"),
-    JSON.stringify(Object.fromEntries(hosts.map((host) => [host, "http://127.0.0.1:9"]))),
-  );
+  writeFileSync(join(data, "endpoints.json"), JSON.stringify(routedHosts()));
 }
 
 // Starts playing the batch from `key` as a press of play would, and answers
