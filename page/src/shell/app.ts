@@ -16,7 +16,7 @@ import type { Settings } from "../api/records";
 import * as core from "./core_calls";
 
 export { engine, queue, settings } from "../state/core_state";
-import { settings } from "../state/core_state";
+import { engine, settings } from "../state/core_state";
 
 export const panels = new Panels();
 export const menu = new MenuState();
@@ -88,7 +88,7 @@ export function closeMenu(): void {
 }
 
 // A forced engine install or update; its failure shows through the engine state.
-export const updateEngine = () => void core.ensureEngine(true).catch(() => {});
+export const updateEngine = () => void engine.ensure(true);
 
 export const saveSettings = (changes: Partial<Settings>) => settings.save(changes);
 export const insideHost = core.insideHost;

@@ -40,8 +40,6 @@ export const takeOpenText = () => api.takeOpenText().then((text) => text ?? "");
 // The core has more text to take.
 export const onOpenText = (listener: () => void) => onEvent("open-text", () => listener());
 
-export const ensureEngine = (force = false) => api.ensureEngine({ force });
-
 export const clearPlayFolder = () => api.clearPlayFolder();
 
 export const appVersion = () => api.appVersion();

@@ -5,6 +5,7 @@
 import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
 import {
   clipboardPickup,
+  engine,
   insideHost,
   menu,
   notify,
@@ -54,8 +55,7 @@ function wireShortcuts(): void {
 
 async function firstDisplay(): Promise<void> {
   if (insideHost) {
-    // Failures show through the engine state.
-    core.ensureEngine().catch(() => {});
+    void engine.ensure();
     core.clearPlayFolder().catch(() => {});
   }
   // Listening before the first take: nothing handed over in between is lost.

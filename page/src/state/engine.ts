@@ -20,11 +20,4 @@ export class EngineStore extends RecordStore<EngineState> {
       // The state carries the error for the views.
     }
   }
-
-  // The setup screen shows while there is no engine and it is being
-  // installed or failed to install.
-  get needsSetup(): boolean {
-    const state = this.value;
-    return !!state && !state.ytdlp && (state.installing || !!state.error);
-  }
 }

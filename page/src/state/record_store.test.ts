@@ -55,18 +55,6 @@ describe("EngineStore", () => {
     ...change,
   });
 
-  it.each([
-    [state({}), false],
-    [state({ installing: true }), true],
-    [state({ error: "No checksum for yt-dlp_linux in yt-dlp 2026.10.21" }), true],
-    [state({ ytdlp: "/tools/yt-dlp", installing: true }), false],
-    [state({ ytdlp: "/tools/yt-dlp", error: "offline" }), false],
-  ])("needs the setup screen for %j: %s", (value, needed) => {
-    const store = new EngineStore(async () => ({ version: 1, value }), async () => "");
-    store.receive({ version: 1, value });
-    expect(store.needsSetup).toBe(needed);
-  });
-
   it("leaves a failed installation to the state", async () => {
     const ensure = vi.fn(async () => {
       throw new Error("offline");
