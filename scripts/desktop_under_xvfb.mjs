@@ -1,13 +1,15 @@
 // Runs the desktop app on a virtual display of its own, with a throwaway data
 // folder whose endpoints.json sends Spotify to the fixture server of the
-// end-to-end tests. Used by the screenshot and start-time scripts.
+// end-to-end tests (and every other outside service nowhere). Used by the
+// screenshot and start-time scripts.
 
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startSpotifyFixture } from "../tests/e2e/harness.mjs";
+import { placeEngine } from "../tests/e2e/fake_engine.mjs";
+import { routedHosts, startSpotifyFixture } from "../tests/e2e/harness.mjs";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 export const screen = { width: 1200, height: 820 };
@@ -57,11 +59,13 @@ export async function startSpotify() {
   return { hosts, close: spotify.close };
 }
 
-// A data folder with the given settings; the web view keeps its own storage
+// A data folder with the given settings and, unless `engine` is false, the
+// stand-in download engine in place; the web view keeps its own storage
 // inside it too, so nothing of a run reaches the user's profile.
-export function dataFolder({ hosts, settings }) {
+export function dataFolder({ hosts, settings, engine = true }) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-window-"));
-  writeFileSync(join(data, "endpoints.json"), JSON.stringify(hosts ?? {}));
+  writeFileSync(join(data, "endpoints.json"), JSON.stringify(routedHosts(hosts)));
+  if (engine) placeEngine(data);
   if (settings) writeFileSync(join(data, "settings.json"), JSON.stringify(settings));
   return { path: data, remove: () => rmSync(data, { recursive: true, force: true }) };
 }
@@ -86,11 +90,12 @@ export function startApp({ display, data, open }) {
   return { app, ended };
 }
 
-// The screen's pixels, as raw RGB.
+// The screen's pixels, as raw RGB; ffmpeg would draw a pointer of its own
+// into them even on a display that has none.
 export function grabPixels(display) {
   const result = spawnSync(
     "ffmpeg",
-    ["-loglevel", "error", "-f", "x11grab", "-video_size", `${screen.width}x${screen.height}`, "-i", display, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"],
+    ["-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", `${screen.width}x${screen.height}`, "-i", display, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"],
     { maxBuffer: screen.width * screen.height * 3 + 1024 },
   );
   if (result.status !== 0) throw new Error(`ffmpeg could not grab ${display}`);
@@ -114,7 +119,7 @@ export async function settled(display, { atMostMs = 30000, everyMs = 1000 } = {}
 export function grab(display, out) {
   const result = spawnSync(
     "ffmpeg",
-    ["-loglevel", "error", "-y", "-f", "x11grab", "-video_size", `${screen.width}x${screen.height}`, "-i", display, "-frames:v", "1", out],
+    ["-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", `${screen.width}x${screen.height}`, "-i", display, "-frames:v", "1", out],
     { stdio: "inherit" },
   );
   if (result.status !== 0) throw new Error(`ffmpeg could not grab ${display}`);
