@@ -1,16 +1,20 @@
 // Pictures of the real window under a virtual display: the home view, an
-// album, an artist and a search, and the engine setup screen halfway through
-// its download, each in the dark and the light theme. Checks on the way that
+// album, an artist and a search, the engine setup screen halfway through its
+// download, the download history and a batch page, each in the dark and the
+// light theme. Checks on the way that
 // the app stays up and that closing it leaves none of its processes behind.
 // The settings drawer, which opens only from the keyboard or the pointer, is
 // pictured in Chromium against sondrel-server.
 //   node scripts/screenshot.mjs [folder]
 
 import { mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { ids, link, startCatalogue } from "../tests/e2e/catalogue_fixture.mjs";
+import { startRealWindow } from "../tests/support/real_window.mjs";
+import { layDownloads } from "./downloads_scene.mjs";
 import {
   alive,
+  appBinary,
   childrenOf,
   dataFolder,
   grab,
@@ -68,6 +72,46 @@ async function setupPicture(catalogue, { theme, out }) {
   }
 }
 
+// A view the page reaches by clicks, once `shows` is there: the window is
+// driven through its inspector, which the other pictures do without.
+async function drivenPicture(catalogue, { theme, prepare, clicks = [], shows, out }) {
+  const display = await startDisplay();
+  const data = dataFolder({ hosts: catalogue.hosts, settings: { theme } });
+  prepare(data.path);
+  let window;
+  try {
+    window = await startRealWindow({
+      binDir: dirname(appBinary()),
+      dataDir: data.path,
+      env: {
+        DISPLAY: display.display,
+        SONDREL_DOWNLOAD_DIR: join(data.path, "Music"),
+        XDG_DATA_HOME: join(data.path, "xdg-data"),
+        XDG_CACHE_HOME: join(data.path, "xdg-cache"),
+        XDG_CONFIG_HOME: join(data.path, "xdg-config"),
+        SONDREL_OPEN: undefined,
+        DBUS_SESSION_BUS_ADDRESS: undefined,
+      },
+    });
+    for (const selector of clicks) {
+      const element = `document.querySelector(${JSON.stringify(selector)})`;
+      await window.waitFor(element);
+      await window.evaluate(`${element}.click()`);
+    }
+    await window.waitFor(`document.querySelector(${JSON.stringify(shows)})`);
+    // Drawn, with every picture in.
+    await window.waitFor("[...document.images].every((image) => image.complete)");
+    await window.evaluate("new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)))");
+    if (!(await settled(display.display))) throw new Error("the window did not settle");
+    grab(display.display, out);
+  } finally {
+    await window?.stop();
+    await display.stop();
+    data.remove();
+  }
+  console.log(out);
+}
+
 async function drawerPictures(themes) {
   const browser = await launchBrowser();
   try {
@@ -112,6 +156,20 @@ try {
     for (const [name, open] of Object.entries(views))
       await picture(catalogue, { theme, open, out: join(folder, `${name}-${theme}.png`) });
     await setupPicture(catalogue, { theme, out: join(folder, `setup-${theme}.png`) });
+    await drivenPicture(catalogue, {
+      theme,
+      prepare: layDownloads,
+      shows: ".history-row",
+      out: join(folder, `history-${theme}.png`),
+    });
+    await drivenPicture(catalogue, {
+      theme,
+      prepare: layDownloads,
+      // The batch page, with the source picker of its failed search open.
+      clicks: [".history-open", ".batch-page .link-button"],
+      shows: ".source-picker",
+      out: join(folder, `batch-${theme}.png`),
+    });
   }
 } finally {
   await catalogue.close();

@@ -72,18 +72,18 @@ class InspectorLink {
   }
 }
 
-// Starts the app on `dataDir` with `env` added; answers the window's handle.
+// Starts the app on `dataDir` with `env` added (a variable given as
+// undefined is removed); answers the window's handle.
 export async function startRealWindow({ binDir, dataDir, env = {}, timeoutMs = 60_000 }) {
   const port = await freePort();
-  const child = spawn(join(binDir, "sondrel"), [], {
-    env: {
-      ...process.env,
-      SONDREL_DATA_DIR: dataDir,
-      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`,
-      ...env,
-    },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
+  const fullEnv = {
+    ...process.env,
+    SONDREL_DATA_DIR: dataDir,
+    WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`,
+    ...env,
+  };
+  for (const [name, value] of Object.entries(fullEnv)) if (value === undefined) delete fullEnv[name];
+  const child = spawn(join(binDir, "sondrel"), [], { env: fullEnv, stdio: ["ignore", "ignore", "pipe"] });
   let errors = "";
   child.stderr.on("data", (chunk) => (errors += chunk));
   const ended = new Promise((resolve) => child.once("exit", resolve));
