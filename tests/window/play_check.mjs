@@ -68,7 +68,8 @@ function closeOutsideServices(data) {
 
 // Starts playing the batch from `key` as a press of play would, and answers
 // the milliseconds until the element's position moved past 0, and the
-// player's state once the position has passed 1 s (or the wait ended).
+// player's state once the position has passed 1 s (or the wait ended); null
+// while the page does not know the batch yet.
 async function playOne(window, batchId, key) {
   return window.evaluate(`(async () => {
     const player = globalThis.sondrelPlayer;
@@ -80,6 +81,11 @@ async function playOne(window, batchId, key) {
         audibleAfter = Math.round(performance.now() - pressed);
     }, 2);
     player.playBatch(${JSON.stringify(batchId)}, ${JSON.stringify(key)});
+    // The page's copy of the queue has not brought the batch yet.
+    if (!player.current) {
+      clearInterval(watch);
+      return null;
+    }
     const end = pressed + 10000;
     while (performance.now() < end && !player.error && audio.currentTime <= 1.2)
       await new Promise((resolve) => setTimeout(resolve, 20));
@@ -162,17 +168,16 @@ async function main() {
     await window.waitFor("globalThis.sondrelPlayer && document.readyState === 'complete'", {
       timeout: 30_000,
     });
-    // The batch is there once the page's copy of the queue has arrived.
-    await window.evaluate(`(async () => {
-      const player = globalThis.sondrelPlayer;
-      while (!player.current) {
-        await player.playBatch(${JSON.stringify(batchId)});
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
-      player.toggle(false);
-    })()`);
+    // A user takes a moment before the first press; the window warms its
+    // media stack meanwhile, and the first format's figure shows whether it did.
+    await sleep(2000);
     for (const item of items) {
-      const result = await playOne(window, batchId, item.key);
+      let result = await playOne(window, batchId, item.key);
+      for (let wait = 0; !result && wait < 200; wait++) {
+        await sleep(50);
+        result = await playOne(window, batchId, item.key);
+      }
+      if (!result) throw new Error("the page never had the batch");
       report.formats[item.format] = { ok: !result.error && result.position > 1, ...result };
     }
     const starts = [];

@@ -1,6 +1,7 @@
 // Starting the shell: theme, settings, shortcuts, clipboard and notices are
 // wired before the first draw; the first display asks for the download
-// engine, empties the play folder and opens a link handed over at start.
+// engine, empties the play folder, warms the media stack and opens a link
+// handed over at start.
 
 import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
 import {
@@ -16,6 +17,7 @@ import {
   toast,
 } from "./app";
 import { followCore } from "../state/core_state";
+import { warmMediaPipeline } from "../state/media_warmup";
 import * as core from "./core_calls";
 import { playback } from "./places";
 import { installShortcuts } from "./shortcuts";
@@ -57,6 +59,8 @@ async function firstDisplay(): Promise<void> {
   if (insideHost) {
     void engine.ensure();
     core.clearPlayFolder().catch(() => {});
+    // After the first paint, which it would otherwise hold up.
+    requestAnimationFrame(() => setTimeout(() => void warmMediaPipeline(new Audio(), URL)));
   }
   // Listening before the first take: nothing handed over in between is lost.
   core.onOpenText(() => void openHandedText());
