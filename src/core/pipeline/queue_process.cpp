@@ -323,8 +323,6 @@ Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken s
     target = co_await uniquePath(
         client_.host(), bridge::join({folder, episodeFileName(item->track.direct->fileName)}));
   }
-  // The host is asked to cancel only jobs it has begun: this one must not begin.
-  signal.throwIfFired();
   co_await recordTarget(*item, target);
   mark(*item, itemState::downloading);
   changed();
@@ -339,6 +337,9 @@ Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken s
     touch(*item);
     changed();
   };
+  // The host is asked to cancel only jobs it has begun, so a cancel that came
+  // while the target was looked for or recorded must stop this one here.
+  signal.throwIfFired();
   co_await client_.download(item->track.direct->url, target, options);
   finish(*item, target);
 }
