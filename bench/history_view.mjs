@@ -14,7 +14,8 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, prepareEngine, startApp, startNowhere } from "../tests/e2e/harness.mjs";
+import { placeEngine } from "../tests/e2e/fake_engine.mjs";
+import { launchBrowser, startApp, startNowhere } from "../tests/e2e/harness.mjs";
 import { queueBatch, queueItem, queueTrack, video, writeQueue } from "../tests/e2e/queue_fixture.mjs";
 
 const loads = Number(process.argv[2] ?? 7);
@@ -111,7 +112,7 @@ try {
   app = await startApp({
     hosts: nowhere.hosts,
     prepare: (data) => {
-      prepareEngine(data, `source=${audio}\nhang=1\n`);
+      placeEngine(data, { conf: `source=${audio}\nhang=1\n` });
       writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: running }));
       console.log(`queue.json: ${batchCount} batches, ${writeHistory(data)} items`);
     },
@@ -136,7 +137,7 @@ try {
     hosts: nowhere.hosts,
     prepare: (data) => {
       // Four ticks a second for longer than the measurement lasts.
-      prepareEngine(data, `source=${audio}\nticks=${(measureSeconds * 2 + 20) * 4}\nevery=0.25\n`);
+      placeEngine(data, { conf: `source=${audio}\nticks=${(measureSeconds * 2 + 20) * 4}\nevery=0.25\n` });
       writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: running }));
       writeHistory(data);
     },

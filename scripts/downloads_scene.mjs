@@ -4,7 +4,7 @@
 
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { prepareEngine } from "../tests/e2e/harness.mjs";
+import { placeEngine } from "../tests/e2e/fake_engine.mjs";
 import { candidate, queueBatch, queueItem, queueTrack, video, writeQueue } from "../tests/e2e/queue_fixture.mjs";
 
 // A square of two colours, as a stand-in for cover art.
@@ -20,7 +20,7 @@ const song = (id, title, length, colours, more = {}) =>
   queueTrack(id, title, { durationMs: length * 1000, thumbnail: picture(...colours), ...more });
 
 export function layDownloads(data) {
-  prepareEngine(data, "hang=1\n");
+  placeEngine(data, { conf: "hang=1\n" });
   writeFileSync(join(data, "settings.json"), JSON.stringify({ ...readSettings(data), lyrics: false, concurrency: 3 }));
   const now = Date.now();
   const music = (name) => join(data, "Music", name);

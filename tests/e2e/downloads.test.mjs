@@ -9,7 +9,8 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { engineConf, launchBrowser, prepareEngine, startApp, startNowhere } from "./harness.mjs";
+import { engineConf, placeEngine } from "./fake_engine.mjs";
+import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { candidate, queueBatch as batch, queueItem, queueTrack, video, writeQueue } from "./queue_fixture.mjs";
 
 const unavailable = 'fail="ERROR: [youtube] x: Video unavailable"';
@@ -39,7 +40,7 @@ async function openWindow(t, { batches, items, engine = "" }) {
   const app = await startApp({
     hosts: nowhere.hosts,
     prepare: (data) => {
-      prepareEngine(data, `source=${audio}\n${engine}\n`);
+      placeEngine(data, { conf: `source=${audio}\n${engine}\n` });
       writeFileSync(join(data, "settings.json"), JSON.stringify({ lyrics: false, concurrency: 3 }));
       writeQueue(data, batches, items);
     },

@@ -9,7 +9,6 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { engineConf, placeEngine } from "./fake_engine.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..", "..");
@@ -142,12 +141,6 @@ export async function launchBrowser() {
   };
   return { context, close };
 }
-
-// The download engine and its script runtime as an earlier start left them,
-// so that nothing is fetched; `conf` holds the stand-in engine's instructions
-// (see tests/support/fake-yt-dlp) and may be changed later with engineConf.
-export const prepareEngine = (data, conf = "") => placeEngine(data, { conf });
-export { engineConf };
 
 // A loopback server that knows nothing: every outside host sent to it gets a
 // 404, so a test that needs none of them cannot reach past this machine.
