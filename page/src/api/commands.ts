@@ -3,8 +3,11 @@
 
 import type {
   CataloguePage,
+  DecodedAudio,
+  EncodedFile,
   EngineState,
   EnqueueCounts,
+  FetchProbe,
   ListSlice,
   Notice,
   PlacedTrack,
@@ -13,8 +16,11 @@ import type {
   QueueDelta,
   QueueState,
   Release,
+  SelfTestRequest,
   Settings,
   SourceCandidate,
+  SourceMatch,
+  TagFields,
   Track,
   TrackLyrics,
   UpdateFound,
@@ -150,7 +156,7 @@ export interface Commands {
     code: "refused" | "desktop_only";
   };
   reveal_batch: {
-    args: { batchId: string };
+    args: { batchId: string; folder?: string };
     answer: "shown" | "gone";
     code: "desktop_only";
   };
@@ -177,6 +183,11 @@ export interface Commands {
   set_window_theme: {
     args: { theme: "light" | "dark" | "system" };
     answer: null;
+    code: "desktop_only";
+  };
+  window_theme: {
+    args: Record<string, never>;
+    answer: "light" | "dark";
     code: "desktop_only";
   };
   set_full_screen: {
@@ -212,6 +223,36 @@ export interface Commands {
   take_open_text: {
     args: Record<string, never>;
     answer: string | null;
+    code: never;
+  };
+  selftest_request: {
+    args: Record<string, never>;
+    answer: SelfTestRequest | null;
+    code: never;
+  };
+  selftest_report: {
+    args: { report: Record<string, unknown> };
+    answer: null;
+    code: never;
+  };
+  decode_file: {
+    args: { path: string };
+    answer: DecodedAudio;
+    code: "refused";
+  };
+  encode_file: {
+    args: { source: string; dest: string; tags: TagFields };
+    answer: EncodedFile;
+    code: "refused";
+  };
+  fetch_probe: {
+    args: { url: string; headers: Record<string, string> };
+    answer: FetchProbe;
+    code: "refused";
+  };
+  find_source: {
+    args: { track: Track };
+    answer: SourceMatch;
     code: never;
   };
 }
@@ -353,6 +394,10 @@ export function setWindowTheme(args: Args<"set_window_theme">): Answer<"set_wind
   return invoke("set_window_theme", args);
 }
 
+export function windowTheme(): Answer<"window_theme"> {
+  return invoke("window_theme", {});
+}
+
 export function setFullScreen(args: Args<"set_full_screen">): Answer<"set_full_screen"> {
   return invoke("set_full_screen", args);
 }
@@ -379,4 +424,28 @@ export function restart(): Answer<"restart"> {
 
 export function takeOpenText(): Answer<"take_open_text"> {
   return invoke("take_open_text", {});
+}
+
+export function selftestRequest(): Answer<"selftest_request"> {
+  return invoke("selftest_request", {});
+}
+
+export function selftestReport(args: Args<"selftest_report">): Answer<"selftest_report"> {
+  return invoke("selftest_report", args);
+}
+
+export function decodeFile(args: Args<"decode_file">): Answer<"decode_file"> {
+  return invoke("decode_file", args);
+}
+
+export function encodeFile(args: Args<"encode_file">): Answer<"encode_file"> {
+  return invoke("encode_file", args);
+}
+
+export function fetchProbe(args: Args<"fetch_probe">): Answer<"fetch_probe"> {
+  return invoke("fetch_probe", args);
+}
+
+export function findSource(args: Args<"find_source">): Answer<"find_source"> {
+  return invoke("find_source", args);
 }

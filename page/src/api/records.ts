@@ -252,3 +252,47 @@ export interface UpdateFound {
   current: string;
   notes: string;
 }
+
+// The self-test request that SONDREL_SELFTEST names.
+export interface SelfTestRequest {
+  decode?: string[];
+  encode?: { source: string; dest: string };
+  run?: string;
+  out: string;
+}
+
+// A file's audio as the decoder gives it, two channels at 44,100 Hz at most.
+export interface DecodedAudio {
+  seconds: number;
+  channels: number;
+  rate: number;
+}
+
+export interface TagFields {
+  title?: string;
+  artist?: string;
+  album?: string;
+  albumArtist?: string;
+  track?: string;
+  disc?: string;
+  year?: string;
+}
+
+export interface EncodedFile {
+  ext: AudioFormat;
+  bytes: number;
+}
+
+// One request with no retries: its status, the time to its head and to its
+// body read as text, and the text's length.
+export interface FetchProbe {
+  status: number;
+  headersMs: number;
+  bodyMs: number;
+  bytes: number;
+}
+
+// The finder's answer: the video and the strategy that found it, or why none.
+export type SourceMatch =
+  | { ok: true; url: string; matchedBy: string; candidate: SourceCandidate | null; confidence: number | null }
+  | { ok: false; failureClass: string; message: string; candidates: SourceCandidate[] };

@@ -19,9 +19,10 @@ export const enqueue = (request: BatchRequest): Promise<EnqueueAnswer> =>
 
 export const revealFile = (path: string): Promise<RevealOutcome> => api.revealFile({ path });
 
-// The core knows the batch's folder by its id.
+// The core knows a batch's folder by its id; the folder named here counts
+// only for the self-test's stand-in batch.
 export const revealBatch = (batch: RevealBatch): Promise<RevealOutcome> =>
-  api.revealBatch({ batchId: batch.id });
+  api.revealBatch({ batchId: batch.id, ...(batch.folder ? { folder: batch.folder } : {}) });
 
 // The system clipboard through the window; a browser's own clipboard when the
 // page runs without one.

@@ -16,6 +16,7 @@ AppService::AppService(Core& core, NativeFacilities* native, updater::Updater* u
   addNativeCommands(*this);
   addAppCommands(*this);
   addUpdateCommands(*this);
+  addSelfTestCommands(*this);
   std::string missing;
   for (const auto& command : pageCommands())
     if (!commands_.has(command.name)) missing += " " + command.name;

@@ -14,6 +14,7 @@
 #include "core/app/hand_over.h"
 #include "core/app/media_tokens.h"
 #include "core/app/native_facilities.h"
+#include "core/app/self_test_request.h"
 #include "host/updater/updater.h"
 
 namespace sondrel::app {
@@ -33,6 +34,7 @@ class AppService {
   EventHub& events() { return events_; }
   MediaTokens& media() { return media_; }
   HandOver& handOver() { return handOver_; }
+  SelfTestRequest& selfTest() { return selfTest_; }
 
   // The window's facilities; fails with "<command> needs the desktop app"
   // (code "desktop_only") when there is no window.
@@ -57,6 +59,7 @@ class AppService {
   EventHub events_;
   MediaTokens media_;
   HandOver handOver_{core_.host(), events_};
+  SelfTestRequest selfTest_{core_.host()};
   std::vector<std::function<void()>> unsubscribes_;
 };
 
@@ -69,5 +72,6 @@ void addRevealCommands(AppService& app);
 void addNativeCommands(AppService& app);
 void addAppCommands(AppService& app);
 void addUpdateCommands(AppService& app);
+void addSelfTestCommands(AppService& app);
 
 }  // namespace sondrel::app

@@ -46,6 +46,8 @@ class Core {
   pipeline::LyricsLookup& lyrics() { return lyrics_; }
   pipeline::PlayCache& playCache() { return playCache_; }
   pipeline::DownloadQueue& queue() { return queue_; }
+  // The source finder the queue uses.
+  const pipeline::FindSource& findSource() const { return findSource_; }
 
  private:
   Host& host_;
@@ -57,6 +59,7 @@ class Core {
   pipeline::LyricsLookup lyrics_;
   pipeline::PlayCache playCache_;
   pipeline::DownloadQueue queue_;
+  pipeline::FindSource findSource_;
   bool opened_ = false;
   bool started_ = false;
 };

@@ -44,6 +44,9 @@ Task<Json> setWindowTheme(NativeFacilities& native, Json args) {
   co_await native.setWindowTheme(textArg(args, "theme"));
   co_return nullptr;
 }
+Task<Json> windowTheme(NativeFacilities& native, Json) {
+  co_return co_await native.windowTheme();
+}
 Task<Json> setFullScreen(NativeFacilities& native, Json args) {
   co_await native.setFullScreen(boolArg(args, "on"));
   co_return nullptr;
@@ -55,6 +58,7 @@ void addNativeCommands(AppService& app) {
   addNative(app, "choose_folder", chooseFolder);
   addNative(app, "clipboard_text", clipboardText);
   addNative(app, "set_window_theme", setWindowTheme);
+  addNative(app, "window_theme", windowTheme);
   addNative(app, "set_full_screen", setFullScreen);
 }
 

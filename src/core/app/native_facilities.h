@@ -24,6 +24,8 @@ class NativeFacilities {
   virtual Task<std::string> clipboardText() = 0;
   // "light", "dark", or "system" for no preference.
   virtual Task<void> setWindowTheme(std::string theme) = 0;
+  // The theme the window shows now: "light" or "dark".
+  virtual Task<std::string> windowTheme() = 0;
   virtual Task<void> setFullScreen(bool on) = 0;
 };
 

@@ -91,7 +91,10 @@ const std::vector<CommandDecl>& pageCommands() {
 
       // Files in the file manager
       {"reveal_file", {{"path", "string"}}, kRevealed, withCodes(kRefused, kDesktopOnly)},
-      {"reveal_batch", {{"batchId", "string"}}, kRevealed, kDesktopOnly},
+      {"reveal_batch",
+       {{"batchId", "string"}, {"folder", "string", true}},
+       kRevealed,
+       kDesktopOnly},
       {"open_folder", {}, "null", kDesktopOnly},
 
       // The window and the app
@@ -99,6 +102,7 @@ const std::vector<CommandDecl>& pageCommands() {
       {"choose_folder", {{"start", "string", true}}, "string | null", kDesktopOnly},
       {"clipboard_text", {}, "string", kDesktopOnly},
       {"set_window_theme", {{"theme", R"("light" | "dark" | "system")"}}, "null", kDesktopOnly},
+      {"window_theme", {}, R"("light" | "dark")", kDesktopOnly},
       {"set_full_screen", {{"on", "boolean"}}, "null", kDesktopOnly},
       {"app_version", {}, "string", {}},
 
@@ -112,6 +116,20 @@ const std::vector<CommandDecl>& pageCommands() {
       {"restart", {}, "null", {}},
       // Text handed over from outside (SONDREL_OPEN, a later launch's link), once.
       {"take_open_text", {}, "string | null", {}},
+
+      // The self-test: only the files and the address its request names.
+      {"selftest_request", {}, "SelfTestRequest | null", {}},
+      {"selftest_report", {{"report", "Record<string, unknown>"}}, "null", {}},
+      {"decode_file", {{"path", "string"}}, "DecodedAudio", kRefused},
+      {"encode_file",
+       {{"source", "string"}, {"dest", "string"}, {"tags", "TagFields"}},
+       "EncodedFile",
+       kRefused},
+      {"fetch_probe",
+       {{"url", "string"}, {"headers", "Record<string, string>"}},
+       "FetchProbe",
+       kRefused},
+      {"find_source", {{"track", "Track"}}, "SourceMatch", {}},
   };
   return commands;
 }

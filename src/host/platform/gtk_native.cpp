@@ -136,6 +136,15 @@ Task<void> GtkNative::setWindowTheme(std::string theme) {
   });
 }
 
+Task<std::string> GtkNative::windowTheme() {
+  auto theme = co_await onMainThread([](Done done) {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    done(nullptr, std::string(dark ? "dark" : "light"));
+  });
+  co_return theme.value_or("light");
+}
+
 Task<void> GtkNative::setFullScreen(bool on) {
   GtkWindow* window = window_;
   co_await onMainThread([window, on](Done done) {

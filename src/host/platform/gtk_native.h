@@ -19,6 +19,7 @@ class GtkNative : public app::NativeFacilities {
   Task<std::optional<std::string>> chooseFolder(std::optional<std::string> start) override;
   Task<std::string> clipboardText() override;
   Task<void> setWindowTheme(std::string theme) override;
+  Task<std::string> windowTheme() override;
   Task<void> setFullScreen(bool on) override;
 
  private:

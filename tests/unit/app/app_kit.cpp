@@ -27,7 +27,11 @@ Task<std::string> FakeNative::clipboardText() {
 }
 Task<void> FakeNative::setWindowTheme(std::string theme) {
   calls.push_back("setWindowTheme " + theme);
+  this->theme = theme == "dark" ? "dark" : "light";
   co_return;
+}
+Task<std::string> FakeNative::windowTheme() {
+  co_return theme;
 }
 Task<void> FakeNative::setFullScreen(bool on) {
   calls.push_back(std::string("setFullScreen ") + (on ? "on" : "off"));

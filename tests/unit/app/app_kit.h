@@ -23,10 +23,12 @@ class FakeNative : public NativeFacilities {
   Task<std::optional<std::string>> chooseFolder(std::optional<std::string> start) override;
   Task<std::string> clipboardText() override;
   Task<void> setWindowTheme(std::string theme) override;
+  Task<std::string> windowTheme() override;
   Task<void> setFullScreen(bool on) override;
 
   // "<facility> <argument>", in call order.
   std::vector<std::string> calls;
+  std::string theme = "dark";
 };
 
 class AppKit {
