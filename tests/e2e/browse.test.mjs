@@ -53,17 +53,6 @@ async function call(page, command, args = {}) {
   );
 }
 
-async function missing(t, page, ...commands) {
-  for (const command of commands) {
-    const answer = await call(page, command, {});
-    if (answer?.error === `unknown command ${command}`) {
-      t.skip(`${command} is not in this build yet`);
-      return true;
-    }
-  }
-  return false;
-}
-
 // The items of the batch made from a page, in the queue's order.
 async function batchItems(page, source, count) {
   for (let waited = 0; waited < 15000; waited += 100) {
@@ -102,7 +91,6 @@ const furtherSlices = (catalogue) =>
 describe("an album of 250 tracks", () => {
   it("loads 100 more at a time, and Download all loads the rest and queues all 250 in order", async (t) => {
     const { page, catalogue } = await openWindow(t);
-    if (await missing(t, page, "album_tracks", "enqueue", "queue_snapshot")) return;
     await open(page, link("album", ids.longAlbum), "A Very Long Record Indeed");
     await button(page, "Load more · 100/250").click();
     await button(page, "Load more · 200/250").waitFor();
@@ -126,7 +114,6 @@ describe("an album of 250 tracks", () => {
 
   it("queues only the three ticked rows, numbered by their places, and loads nothing more", async (t) => {
     const { page, catalogue } = await openWindow(t);
-    if (await missing(t, page, "enqueue", "queue_snapshot")) return;
     await open(page, link("album", ids.longAlbum), "A Very Long Record Indeed");
     for (const n of [3, 10, 42]) await rows(page).nth(n - 1).click();
     await primary(page, "Download 3").click();
@@ -149,7 +136,6 @@ describe("a podcast", () => {
     await button(page, "Load more · 50/60").waitFor();
     await rows(page).nth(49).waitFor();
     await rowCount(page, 50);
-    if (await missing(t, page, "enqueue", "queue_snapshot")) return;
     await button(page, "Clear").click();
     await primary(page, "Download all").click();
     const items = await batchItems(page, "podcast:4242", podcastShape.episodes);
@@ -169,7 +155,6 @@ describe("an artist", () => {
     await rowCount(page, artistShape.topTracks);
     await button(page, "Show Less").click();
     await rowCount(page, 5);
-    if (await missing(t, page, "artist_releases", "gather_discography", "enqueue", "queue_snapshot")) return;
 
     const chips = page.locator(".chip");
     await chips.first().waitFor();
@@ -247,7 +232,6 @@ describe("the track table", () => {
       // A slow search, so that the waiting shows.
       delay: (path) => (path === "/youtubei/v1/search" ? 800 : 0),
     });
-    if (await missing(t, page, "enqueue", "retry", "queue_snapshot")) return;
     await open(page, link("album", ids.shortAlbum), "Night Songs");
     const cell = rows(page).first().locator(".number-cell");
     await cell.evaluate((element) => {

@@ -74,14 +74,6 @@ async function openAndWait(page, text, title) {
   await page.locator('input[aria-busy="false"]').waitFor();
 }
 
-async function commandExists(page, command) {
-  const answer = await page.evaluate(async (name) => {
-    const response = await fetch(`ipc/${name}`, { method: "POST", body: "{}" });
-    return response.json();
-  }, command);
-  return answer?.error !== `unknown command ${command}`;
-}
-
 describe("navigation", () => {
   it("opens the same collection twice as one history entry", async (t) => {
     const { page } = await openWindow(t);
@@ -158,7 +150,6 @@ describe("downloads and notices", () => {
 
   it("offers to download again when everything is saved already, and queues it", async (t) => {
     const { page } = await openWindow(t, { prepare: savedAlbum });
-    if (!(await commandExists(page, "enqueue"))) return t.skip("enqueue is not in this build yet");
     await openAndWait(page, link("album", ids.album), "Night Songs");
     await page.getByRole("button", { name: "Download all" }).click();
     const toast = page.locator(".toast", { hasText: "Already downloaded" });
@@ -186,7 +177,7 @@ describe("keyboard", () => {
     const { page } = await openWindow(t);
     await page.keyboard.press("Control+Comma");
     const drawer = page.locator(".drawer");
-    if ((await drawer.count()) === 0) return t.skip("the settings drawer is not in this build yet");
+    await drawer.waitFor();
     await drawer.locator('[aria-haspopup="listbox"]').first().click();
     await page.getByRole("listbox").waitFor();
     await page.keyboard.press("Escape");
@@ -321,7 +312,6 @@ describe("theme", () => {
     const { page } = await openWindow(t, {
       prepare: (data) => writeFileSync(join(data, "settings.json"), JSON.stringify({ theme: "system" })),
     });
-    if (!(await commandExists(page, "load_settings"))) return t.skip("load_settings is not in this build yet");
     const theme = () => page.locator("html").getAttribute("data-theme");
     await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
     await page.emulateMedia({ colorScheme: "light" });
@@ -348,7 +338,6 @@ describe("layout", () => {
 
   it("hides the sidebar on Ctrl+B and keeps it hidden after a restart of the page", async (t) => {
     const { page } = await openWindow(t);
-    if (!(await commandExists(page, "save_settings"))) return t.skip("save_settings is not in this build yet");
     const sidebar = page.locator(".sidebar");
     await page.keyboard.press("Control+b");
     await page.locator(".sidebar.collapsed").waitFor({ state: "attached" });

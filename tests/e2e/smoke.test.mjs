@@ -63,29 +63,14 @@ describe("home view", () => {
     assert.equal(blocked, "refused");
   });
 
-  // Skips while the core's link dispatcher is not wired to the bridge.
-  async function needsOpenLink(t) {
-    const answer = await page.evaluate(async () => {
-      const response = await fetch("ipc/open_link", { method: "POST", body: "{}" });
-      return response.json();
-    });
-    if (answer?.error === "unknown command open_link") {
-      t.skip("open_link is not in this build yet");
-      return false;
-    }
-    return true;
-  }
-
-  it("opens a pasted album link and shows its title", async (t) => {
-    if (!(await needsOpenLink(t))) return;
+  it("opens a pasted album link and shows its title", async () => {
     const box = page.getByPlaceholder("Paste a Spotify or Apple Music link, or search");
     await box.fill(`https://open.spotify.com/album/${albumId}`);
     await box.press("Enter");
     await page.getByRole("heading", { name: "Night Songs", level: 1 }).waitFor({ timeout: 15000 });
   });
 
-  it("says so for a web address it does not know", async (t) => {
-    if (!(await needsOpenLink(t))) return;
+  it("says so for a web address it does not know", async () => {
     const box = page.getByPlaceholder("Paste a Spotify or Apple Music link, or search");
     await box.fill("https://example.com/some/page");
     await box.press("Enter");
