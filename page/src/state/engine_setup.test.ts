@@ -82,9 +82,12 @@ describe("setupScreen", () => {
     expect(setupScreen(state)).toMatchObject({ failures, canRetry: true });
   });
 
-  it("holds the next try back while the other fetch still runs", () => {
+  it("holds the next try back while the other fetch still runs, and shows that fetch", () => {
     const state = engine({ error: "offline", runtime: runtime({ installing: true }) });
-    expect(setupScreen(state)).toMatchObject({ canRetry: false });
+    expect(setupScreen(state)).toMatchObject({
+      lines: [{ caption: "setupRuntime", percent: 0, text: "Starting the download…" }],
+      canRetry: false,
+    });
   });
 
   it("returns to the progress bar when the next try starts", () => {

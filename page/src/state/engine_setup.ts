@@ -33,8 +33,10 @@ export interface ProgressLine {
 
 export interface SetupScreen {
   // Failure texts; while there are any the screen offers "Try again"
-  // instead of progress.
+  // instead of the failed fetch's progress.
   failures: string[];
+  // The fetches still running; beside a failure they show what "Try again"
+  // waits for.
   lines: ProgressLine[];
   // A new attempt waits until no fetch is running any more.
   canRetry: boolean;
@@ -65,11 +67,12 @@ export function setupScreen(state: EngineState | null | undefined): SetupScreen 
   if (!state || !setupShown(state)) return null;
   const runtime = state.runtime;
   const failures: string[] = [];
-  if (state.error && !state.ytdlp) failures.push(uiText("setupFailed", { message: state.error }));
+  const engineFailed = !!state.error && !state.ytdlp;
+  if (engineFailed) failures.push(uiText("setupFailed", { message: state.error }));
   // The runtime's message already says which fetch failed.
   if (runtime?.error && !runtime.qjs) failures.push(runtime.error);
   const lines: ProgressLine[] = [];
-  if (!state.ytdlp || state.installing)
+  if (!engineFailed && (!state.ytdlp || state.installing))
     lines.push({ caption: null, percent: percentOf(state), text: progressText(state) });
   // The runtime shows only once its fetch has begun: one found beside the
   // program is never fetched at all.

@@ -85,8 +85,12 @@ describe("EngineSetupView", () => {
     expect([retryButton(), figures()]).toEqual([undefined, ["Starting the download…"]]);
   });
 
-  it("lets no second try start while the runtime is still being fetched", () => {
+  it("lets no second try start while the runtime is still being fetched, and shows that fetch", () => {
     act(() => engine.set({ error: "offline", runtime: { ...none.runtime!, qjs: null, installing: true } }));
     expect(retryButton()?.disabled).toBe(true);
+    expect([bars(), host.querySelector(".engine-setup-caption")?.textContent]).toEqual([
+      ["0 100 0"],
+      "Script runtime (QuickJS)",
+    ]);
   });
 });

@@ -36,6 +36,9 @@ export function EngineSetupView({ engine, tryAgain }: EngineSetupViewProps) {
                 {text}
               </p>
             ))}
+            {screen.lines.map((line) => (
+              <Progress line={line} />
+            ))}
             <button type="button" class="primary-button" disabled={!screen.canRetry} onClick={tryAgain}>
               {uiText("tryAgain")}
             </button>
