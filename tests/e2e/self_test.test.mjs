@@ -242,6 +242,17 @@ describe("the self-test of the desktop app", () => {
       },
     },
     {
+      // The album's first track plays from the library.
+      run: () => `playlink:${link("album", ids.shortAlbum)}`,
+      check: (result) => {
+        assert.equal(result.title, "First Light");
+        assert.equal(result.error, null);
+        assert.equal(result.playing, true);
+        assert.equal(result.preview, false);
+        assert.ok(Number.isInteger(result.startedAfter), `started after ${result.startedAfter}`);
+      },
+    },
+    {
       run: () => `reveal:${join(work, "Revealed")}`,
       check: (result) => {
         assert.ok(statSync(join(work, "Revealed")).isDirectory(), "the folder was made");
