@@ -3,6 +3,7 @@
 // matching it measures. Files and addresses must be the ones the request
 // names; anything else is refused.
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/app/app_service.h"
@@ -28,20 +29,19 @@ CommandError notInRequest(const std::string& what) {
 // Counts the decoded samples a chunk at a time, so that a long file never
 // sits in memory whole.
 Json decodedLength(const media::Bytes& file) {
+  constexpr int kKeptChannels = 2;
   std::size_t samples = 0;
-  int keptChannels = 0;
   media::Channels reused;
   media::ChunkSink sink;
   sink.take = [&](media::Channels chunk) {
-    keptChannels = static_cast<int>(chunk.size());
     if (!chunk.empty()) samples += chunk.front().size();
     reused = std::move(chunk);
   };
   sink.spare = [&] { return std::move(reused); };
-  media::decodeAudioChunks(file, 65536, sink);
+  int fileChannels = media::decodeAudioChunks(file, 65536, sink, kKeptChannels);
   double seconds = static_cast<double>(samples) / media::kDecodeRate;
   return Json{{"seconds", seconds},
-              {"channels", keptChannels == 0 ? 2 : keptChannels},
+              {"channels", std::min(fileChannels, kKeptChannels)},
               {"rate", media::kDecodeRate}};
 }
 
