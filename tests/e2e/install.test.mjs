@@ -284,8 +284,9 @@ describe("the installed desktop app", () => {
       await waitFor(windows, "the refusal dialog");
       refused.kill("SIGTERM");
       const { stderr } = await ended;
+      // GTK may warn first (the accessibility bus); the refusal is the last line.
       assert.equal(
-        stderr.trim(),
+        stderr.trim().split("\n").at(-1),
         `error while running Sondrel: Sondrel is already running with the data folder ${data} ` +
           `(sondrel-server, process ${server.pid})`,
       );
