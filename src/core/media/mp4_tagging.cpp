@@ -124,8 +124,13 @@ Bytes tagMp4(const Bytes& file, const TagRecord& tags) {
   appendU32BE(out, static_cast<std::uint32_t>(headerSize));
   appendText(out, "moov");
   for (const auto& child : kept) {
-    if (child.type != "udta")
-      out.insert(out.end(), file.begin() + child.start, file.begin() + child.end);
+    if (child.type == "udta") continue;
+    const std::size_t at = out.size();
+    out.insert(out.end(), file.begin() + child.start, file.begin() + child.end);
+    // A child sized "to the end" would swallow the udta that now follows it.
+    if (readBE(file.data() + child.start, 4) == 0) {
+      writeBE(out.data() + at, 4, child.end - child.start);
+    }
   }
   appendBytes(out, udta);
   out.insert(out.end(), file.begin() + moov->end, file.end());

@@ -196,6 +196,18 @@ TEST(Mp4Tagging, ReadsSixtyFourBitSizesAndIgnoresATrailingScrap) {
                          Bytes(5, 0)}));
 }
 
+TEST(Mp4Tagging, AChildSizedToTheMovieHeadersEndKeepsTheTagsOutOfIt) {
+  // A size of 0 means "to the end of the parent": copied as it stands, the
+  // box would swallow the new udta, and every retag would add another.
+  const Bytes toTheEnd = concat({u32(0), text("free"), Bytes(12, 7)});
+  const Bytes file = concat({kFtyp, box("moov", {box("mvhd", {Bytes(100, 0)}), toTheEnd})});
+  const Bytes tagged = tagMp4(file, fullTags());
+  EXPECT_EQ(tagged,
+            concat({kFtyp, box("moov", {box("mvhd", {Bytes(100, 0)}), box("free", {Bytes(12, 7)}),
+                                        buildUdta(fullTags())})}));
+  EXPECT_EQ(tagMp4(tagged, fullTags()), tagged);
+}
+
 TEST(Mp4Tagging, SameSizedMetadataIsCopiedWithoutTouchingOffsets) {
   // Unreadable chunk offsets would fail a fix-up; with nothing moved there is none.
   const Bytes broken = box("trak", {box("stco", {u32(0), u32(5), u32(100)})});
