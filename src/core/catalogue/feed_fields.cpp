@@ -264,7 +264,8 @@ std::optional<std::int64_t> clockDurationMs(std::string_view text) {
     start = colon + 1;
   }
   double ms = seconds * 1000;
-  if (ms < 0 || !std::isfinite(ms)) return std::nullopt;
+  // Beyond 2^63 the rounding below has no answer.
+  if (ms < 0 || !(ms < 0x1p63)) return std::nullopt;
   return static_cast<std::int64_t>(std::llround(ms));
 }
 

@@ -65,6 +65,8 @@ TEST(FeedFields, ClockDurations) {
       {"3600", 3600000},     {"1:02:03", 3723000}, {"45:10", 2710000}, {" 12 ", 12000},
       {"12.5", 12500},       {"1::5", 3605000},    {"", std::nullopt}, {"abc", std::nullopt},
       {"1:x", std::nullopt}, {"-5", std::nullopt}, {"0", 0},
+      // More milliseconds than a number holds.
+      {"11111111111111111111111", std::nullopt},
   };
   for (const auto& [text, ms] : cases) EXPECT_EQ(clockDurationMs(text), ms) << text;
 }
