@@ -1,6 +1,6 @@
 # Entry points: setup, build, test, run, install, package. Each first installs
 # whatever is missing (quick when everything is there).
-.PHONY: setup build test run screenshot install uninstall package page-api clean
+.PHONY: setup build test test-sanitize fuzz run screenshot install uninstall package page-api clean
 
 # Where `make install` lays out the app; the .deb always uses /usr.
 PREFIX ?= $(HOME)/.local
@@ -17,6 +17,18 @@ test: build
 	ctest --preset default
 	cd page && npm test
 	cd page && SONDREL_BIN_DIR=$(CURDIR)/build/bin npm run e2e
+
+# The unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# in build-sanitize/.
+test-sanitize: setup
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+# Every fuzz target for FUZZ_SECONDS each (scripts/fuzz tells more).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	bash scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 run: build
 	build/bin/sondrel
