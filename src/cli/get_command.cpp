@@ -69,10 +69,22 @@ std::string itemLine(const QueueItem& item) {
   return line;
 }
 
+// What the fetched file held, e.g. "  from opus 129 kbps 48000 Hz": the
+// saved file is no better than that, whatever its own bit rate.
+std::string sourceText(const QueueItem& item) {
+  if (!item.sourceCodec) return "";
+  std::string text = "  from " + *item.sourceCodec;
+  if (item.sourceBitrate)
+    text += " " + std::to_string((*item.sourceBitrate + 500) / 1000) + " kbps";
+  if (item.sourceRate) text += " " + std::to_string(*item.sourceRate) + " Hz";
+  return text;
+}
+
 // `leftAlone`: the library already had the file when the run started.
 std::string finalLine(const QueueItem& item, bool leftAlone) {
   if ((item.state == itemState::done || item.state == itemState::skipped) && item.path)
-    return (leftAlone ? std::string(itemState::skipped) : item.state) + "  " + *item.path;
+    return (leftAlone ? std::string(itemState::skipped) : item.state) + "  " + *item.path +
+           sourceText(item);
   std::string line = item.state + "  " + item.track.title;
   if (item.error) line += ": " + *item.error;
   if (item.failureClass) line += " (" + *item.failureClass + ")";

@@ -1,10 +1,11 @@
 #include "core/media/audio_decoder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+
+#include "core/media/audio_container.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,12 +16,6 @@ extern "C" {
 
 namespace sondrel::media {
 namespace {
-
-constexpr int kIoBufferSize = 64 * 1024;
-
-// FFmpeg's names of the demuxers we read; a name list such as
-// "mov,mp4,m4a,3gp,3g2,mj2" is let through by any of its names.
-constexpr const char* kAcceptedContainers = "mov,matroska,ogg,mp3,flac,wav";
 
 // Decoded length per byte of input, at the output rate, beyond which a file
 // is taken as damaged: real audio, even digital silence, stays far below.
@@ -33,64 +28,6 @@ constexpr double kLeastAllowedSeconds = 600;
 constexpr double kPlausibleSamplesPerByte = 16;
 constexpr double kLongestBelieved = 3600;
 
-std::string errorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-// The file is already in memory (read through the host), so FFmpeg reads it
-// from there instead of opening a path.
-struct MemoryReader {
-  const Bytes* bytes;
-  std::int64_t position = 0;
-
-  static int read(void* opaque, std::uint8_t* out, int size) {
-    auto* self = static_cast<MemoryReader*>(opaque);
-    auto left = static_cast<std::int64_t>(self->bytes->size()) - self->position;
-    if (left <= 0) return AVERROR_EOF;
-    int count = static_cast<int>(std::min<std::int64_t>(left, size));
-    std::memcpy(out, self->bytes->data() + self->position, count);
-    self->position += count;
-    return count;
-  }
-
-  static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<MemoryReader*>(opaque);
-    auto size = static_cast<std::int64_t>(self->bytes->size());
-    switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE:
-        return size;
-      case SEEK_SET:
-        break;
-      case SEEK_CUR:
-        offset += self->position;
-        break;
-      case SEEK_END:
-        offset += size;
-        break;
-      default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0 || offset > size) return AVERROR(EINVAL);
-    self->position = offset;
-    return offset;
-  }
-};
-
-int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
-  return AVERROR(EPERM);
-}
-
-struct IoDeleter {
-  void operator()(AVIOContext* io) const {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-  }
-};
-struct FormatDeleter {
-  void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
 struct CodecDeleter {
   void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
@@ -230,35 +167,6 @@ class Converter {
   Channels spare_;
 };
 
-std::unique_ptr<AVFormatContext, FormatDeleter> openContainer(
-    MemoryReader& reader, std::unique_ptr<AVIOContext, IoDeleter>& io) {
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-  if (!buffer) throw DecodeError("Not enough memory to decode the audio.");
-  io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, &reader, &MemoryReader::read, nullptr,
-                              &MemoryReader::seek));
-  if (!io) {
-    av_free(buffer);
-    throw DecodeError("Not enough memory to decode the audio.");
-  }
-  AVFormatContext* format = avformat_alloc_context();
-  if (!format) throw DecodeError("Not enough memory to decode the audio.");
-  format->pb = io.get();
-  format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // A file is read from memory and names nothing else: no playlist or
-  // concatenation script gets to open other files or addresses.
-  format->format_whitelist = av_strdup(kAcceptedContainers);
-  format->io_open = refuseToOpen;
-  // On failure avformat_open_input frees the context itself.
-  if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
-    throw DecodeError("The file is not in an audio format that can be read.");
-  }
-  std::unique_ptr<AVFormatContext, FormatDeleter> owned(format);
-  if (avformat_find_stream_info(format, nullptr) < 0) {
-    throw DecodeError("The file is not in an audio format that can be read.");
-  }
-  return owned;
-}
-
 // The stated length per channel at `rate`, when the file's size makes it
 // plausible; else 0.
 std::size_t expectedSamples(const AVFormatContext* format, const AVStream* stream, int rate,
@@ -285,12 +193,11 @@ std::size_t mostSamples(std::size_t bytes, int rate) {
 
 int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSink& sink,
                       int keepChannels, int sampleRate) {
-  MemoryReader reader{&file};
-  std::unique_ptr<AVIOContext, IoDeleter> io;
-  auto format = openContainer(reader, io);
+  AudioContainer container(file);
+  AVFormatContext* format = container.format();
 
   const AVCodec* codec = nullptr;
-  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (index == AVERROR_STREAM_NOT_FOUND) throw DecodeError("The file has no audio stream.");
   if (index < 0 || !codec) throw DecodeError("The file's audio codec is not supported.");
   AVStream* stream = format->streams[index];
@@ -308,7 +215,7 @@ int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSi
     throw DecodeError("The file's audio codec is not supported.");
   }
 
-  const std::size_t expected = expectedSamples(format.get(), stream, sampleRate, file.size());
+  const std::size_t expected = expectedSamples(format, stream, sampleRate, file.size());
   if (sink.expect) sink.expect(expected);
   Converter converter(sink, keepChannels, sampleRate, std::max<std::size_t>(chunkSamples, 1),
                       expected, mostSamples(file.size(), sampleRate));
@@ -332,7 +239,7 @@ int decodeAudioChunks(const Bytes& file, std::size_t chunkSamples, const ChunkSi
   };
 
   while (true) {
-    int status = av_read_frame(format.get(), packet.get());
+    int status = av_read_frame(format, packet.get());
     if (status == AVERROR_EOF) break;
     if (status < 0) {
       // A damaged tail ends the audio where it breaks, as players do.

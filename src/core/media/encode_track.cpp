@@ -34,6 +34,16 @@ void decodeInto(const Bytes& source, SampleStream& stream) {
   }
 }
 
+// Only for the label beside the saved file: a source the probe cannot read
+// still goes to the decoder, which says what is wrong with it.
+std::optional<SourceQuality> qualityOf(const Bytes& source) {
+  try {
+    return probeAudio(source);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // Callers waiting for the worker, by request id. Touched on the app thread only.
@@ -67,10 +77,11 @@ Task<EncodeResult> TrackEncoder::encodeTrack(std::string sourcePath, TagRecord t
 Task<EncodeResult> TrackEncoder::encodeNow(std::string sourcePath, TagRecord tags,
                                            std::string format) {
   auto source = std::make_shared<const Bytes>(co_await host_.readFile(std::move(sourcePath)));
+  std::optional<SourceQuality> quality = co_await offload([source] { return qualityOf(*source); });
   if (format == "m4a" && isMp4(*source)) {
     Bytes tagged = co_await offload(
         [source = std::move(source), tags = std::move(tags)] { return tagMp4(*source, tags); });
-    co_return EncodeResult{std::move(tagged), "m4a"};
+    co_return EncodeResult{std::move(tagged), "m4a", std::move(quality)};
   }
   // The worker makes MP3 of anything but FLAC and WAV; the extension says so too.
   std::string target = format == "flac" || format == "wav" ? format : "mp3";
@@ -94,17 +105,17 @@ Task<EncodeResult> TrackEncoder::encodeNow(std::string sourcePath, TagRecord tag
     if (!decodeFailure) throw;
   }
   if (decodeFailure) std::rethrow_exception(decodeFailure);
-  if (target != "mp3") co_return EncodeResult{std::move(*file), target};
+  if (target != "mp3") co_return EncodeResult{std::move(*file), target, std::move(quality)};
   // The worker leaves room for a tag in front, usually enough for it to go
   // in without another buffer; otherwise one of the exact size.
   Bytes tag = buildId3Tag(tags);
   if (file->capacity() - file->size() < tag.size()) {
     tag.reserve(tag.size() + file->size());
     tag.insert(tag.end(), file->begin(), file->end());
-    co_return EncodeResult{std::move(tag), "mp3"};
+    co_return EncodeResult{std::move(tag), "mp3", std::move(quality)};
   }
   file->insert(file->begin(), tag.begin(), tag.end());
-  co_return EncodeResult{std::move(*file), "mp3"};
+  co_return EncodeResult{std::move(*file), "mp3", std::move(quality)};
 }
 
 Task<std::shared_ptr<Bytes>> TrackEncoder::askWorker(std::string format,

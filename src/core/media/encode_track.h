@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/media/audio_probe.h"
 #include "core/media/encoder_worker.h"
 #include "core/media/tag_record.h"
 #include "core/runtime/serial.h"
@@ -19,6 +21,8 @@ namespace sondrel::media {
 struct EncodeResult {
   Bytes bytes;      // the whole output file
   std::string ext;  // "mp3", "m4a", "flac" or "wav", without a dot
+  // What the source held; none when it could not be told.
+  std::optional<SourceQuality> source;
 };
 
 inline constexpr const char* kEncodingFailed = "encoding failed";

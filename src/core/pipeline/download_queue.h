@@ -84,7 +84,7 @@ class DownloadQueue {
   std::function<void()> subscribe(std::function<void(const QueueChange&, std::uint64_t)> listener) {
     return changes_.subscribe(std::move(listener));
   }
-  // Writes a pending save now and waits for the write.
+  // Writes a pending save now and waits for it and for the playlist files due.
   Task<void> flush();
 
  private:
@@ -113,6 +113,9 @@ class DownloadQueue {
   Task<void> saveNow();
   Task<void> removeStaleWork(std::set<std::string> unfinished);
   Task<void> write(std::string text);
+  // The batch's playlist file is (re)written soon, when the settings want one.
+  void playlistDue(const std::string& batchId);
+  Task<void> writePlaylists();
 
   bridge::HostClient& client_;
   SettingsStore& settings_;
@@ -134,6 +137,9 @@ class DownloadQueue {
   // Saves write the whole file; one at a time, in order.
   Serial writes_;
   mutable std::unordered_map<std::string, std::string> itemText_;
+  std::set<std::string> playlistsDue_;
+  // Settled while no playlist file is due or being written.
+  Future<void> playlistsWritten_;
   // Tells tasks still parked on a timer that the queue is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -191,6 +191,9 @@ Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
     touch(items_.add(key, std::move(item)));
   }
   settle(batch->id);
+  // Nothing left to download: the batch is finished again, perhaps with
+  // files the library already had added to it.
+  if (batch->done) playlistDue(batch->id);
   changed();
   pump();
   co_return counts;

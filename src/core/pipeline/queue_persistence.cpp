@@ -19,7 +19,9 @@ DownloadQueue::DownloadQueue(bridge::HostClient& client, SettingsStore& settings
       encoder_(encoder),
       playCache_(playCache),
       services_(std::move(services)),
-      file_(client.host(), "queue.json") {}
+      file_(client.host(), "queue.json") {
+  playlistsWritten_.resolve();
+}
 
 DownloadQueue::~DownloadQueue() {
   *alive_ = false;
@@ -117,6 +119,7 @@ Task<void> DownloadQueue::flush() {
   } else {
     co_await write(std::move(text));
   }
+  co_await Future<void>(playlistsWritten_).wait();
 }
 
 Task<void> DownloadQueue::restore() {

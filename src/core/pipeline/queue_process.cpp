@@ -65,6 +65,13 @@ bool endsWith(const std::string& text, const std::string& ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+// What the fetched file held, so nobody takes the converted file for more.
+void noteSource(QueueItem& item, const std::optional<media::SourceQuality>& source) {
+  item.sourceCodec = source ? std::optional(source->codec) : std::nullopt;
+  item.sourceBitrate = source ? source->bitrate : std::nullopt;
+  item.sourceRate = source ? source->sampleRate : std::nullopt;
+}
+
 DownloadError asDownloadError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -120,6 +127,7 @@ void DownloadQueue::settle(const std::string& batchId) {
   for (const auto& item : items_)
     if (item->batchId == batchId && !isTerminal(item->state)) done = false;
   if (batch->done != done) touch(*batch);
+  if (done && !batch->done) playlistDue(batchId);
   batch->done = done;
 }
 
@@ -290,6 +298,7 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     encodeError = failure.what();
   }
   if (encodeError) throw DownloadError("Could not decode the audio: " + *encodeError, "decode");
+  noteSource(*item, result.source);
 
   Host& host = client_.host();
   std::string target;

@@ -71,6 +71,9 @@ void to_json(Json& json, const QueueItem& item) {
   put(json, "failureClass", item.failureClass);
   put(json, "candidates", item.candidates);
   put(json, "replaces", item.replaces);
+  put(json, "sourceCodec", item.sourceCodec);
+  put(json, "sourceBitrate", item.sourceBitrate);
+  put(json, "sourceRate", item.sourceRate);
 }
 
 void from_json(const Json& json, QueueItem& item) {
@@ -96,6 +99,9 @@ void from_json(const Json& json, QueueItem& item) {
   if (jsonAt(json, "candidates").is_array())
     item.candidates = catalogue::listFromJson<finder::SourceCandidate>(jsonAt(json, "candidates"));
   item.replaces = textOf(jsonAt(json, "replaces"));
+  item.sourceCodec = textOf(jsonAt(json, "sourceCodec"));
+  item.sourceBitrate = catalogue::integerOf(jsonAt(json, "sourceBitrate"));
+  item.sourceRate = intOf(jsonAt(json, "sourceRate"));
 }
 
 void from_json(const Json& json, EnqueueRequest& request) {

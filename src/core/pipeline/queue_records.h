@@ -63,6 +63,11 @@ struct QueueItem {
   std::optional<std::string> failureClass;
   std::optional<std::vector<finder::SourceCandidate>> candidates;
   std::optional<std::string> replaces;
+  // What the fetched file held before conversion (codec name, bits per
+  // second, Hz); none when no file was fetched or it could not be read.
+  std::optional<std::string> sourceCodec;
+  std::optional<std::int64_t> sourceBitrate;
+  std::optional<int> sourceRate;
 };
 
 struct EnqueueRequest {

@@ -33,6 +33,7 @@ int SettingsView::concurrency() const {
 std::string SettingsView::theme() const { return valueOr<std::string>(record, "theme", "dark"); }
 bool SettingsView::sidebar() const { return valueOr(record, "sidebar", true); }
 std::string SettingsView::format() const { return valueOr<std::string>(record, "format", "mp3"); }
+bool SettingsView::playlistFiles() const { return valueOr(record, "playlistFiles", true); }
 
 int clampConcurrency(const Json& value) {
   if (!value.is_number()) return kDefaultConcurrency;
@@ -49,6 +50,7 @@ Settings defaultSettings(const Dirs& dirs) {
   defaults["theme"] = "dark";
   defaults["sidebar"] = true;
   defaults["format"] = "mp3";
+  defaults["playlistFiles"] = true;
   return defaults;
 }
 

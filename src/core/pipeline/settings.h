@@ -23,6 +23,8 @@ struct SettingsView {
   std::string theme() const;
   bool sidebar() const;
   std::string format() const;
+  // Write an .m3u8 playlist of each finished album, playlist or podcast batch.
+  bool playlistFiles() const;
 };
 
 // Rounds to the nearest integer (halves up) and keeps it within 1-8; a value

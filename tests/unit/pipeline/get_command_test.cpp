@@ -144,7 +144,8 @@ class GetCommandTest : public ::testing::Test {
   }
   const std::set<std::string> kAlbumFiles = {
       "01 Old Band - First.flac", "01 Old Band - First.lrc",  "02 Old Band - Second.flac",
-      "02 Old Band - Second.lrc", "03 Old Band - Third.flac", "03 Old Band - Third.lrc"};
+      "02 Old Band - Second.lrc", "03 Old Band - Third.flac", "03 Old Band - Third.lrc",
+      "Test Album.m3u8"};
 
   TempFolder temp;
   FixtureServer server;
@@ -154,7 +155,8 @@ TEST_F(GetCommandTest, DownloadsTheAlbumSkipsItAgainAndReplacesItWithForce) {
   auto [status, output] = get("--format m4a");
   ASSERT_EQ(status, 0) << output;
   std::string first = folder() + "/01 Old Band - First.m4a";
-  EXPECT_NE(output.find("done  " + first), std::string::npos) << output;
+  EXPECT_NE(output.find("done  " + first + "  from aac "), std::string::npos) << output;
+  EXPECT_NE(output.find(" kbps 44100 Hz\n"), std::string::npos) << output;
   ASSERT_TRUE(fs::exists(first));
   EXPECT_TRUE(fs::exists(folder() + "/03 Old Band - Third.m4a"));
   EXPECT_TRUE(fs::exists(folder() + "/01 Old Band - First.lrc"));

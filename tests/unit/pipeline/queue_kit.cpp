@@ -116,8 +116,10 @@ PipelineServices QueueKit::services() {
     }
     if (onProgress) onProgress(42.0, "1.50MiB/s");
     fs::create_directories(folder);
-    fs::copy_file(testAudio(), folder + "/source.m4a", fs::copy_options::overwrite_existing);
-    co_return folder + "/source.m4a";
+    fs::path source = engineSource.empty() ? testAudio() : engineSource;
+    std::string fetched = folder + "/source" + source.extension().string();
+    fs::copy_file(source, fetched, fs::copy_options::overwrite_existing);
+    co_return fetched;
   };
   services.findSource = [this](catalogue::Track track, CancelToken) -> Task<finder::SourceMatch> {
     ++finderCalls;

@@ -76,6 +76,7 @@ class QueueKit {
   std::vector<std::string> engineUrls;
   std::vector<std::string> engineFailures;  // classes thrown by the next runs, in order
   bool engineHangs = false;
+  std::string engineSource;         // the file the engine hands out; testAudio() when empty
   std::set<std::string> unmatched;  // track ids the finder finds nothing for
   int finderCalls = 0;
   std::vector<std::pair<std::string, int>> states;  // (state, progress) changes of every item

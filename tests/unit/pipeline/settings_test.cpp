@@ -41,6 +41,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
   EXPECT_EQ(settings["theme"], "dark");
   EXPECT_EQ(settings["lyrics"], true);
   EXPECT_EQ(settings["sidebar"], true);
+  EXPECT_EQ(settings["playlistFiles"], true);
 }
 
 TEST_F(SettingsTest, WithoutAMusicFolderTheDataFolderHoldsDownloads) {
@@ -83,7 +84,8 @@ TEST_F(SettingsTest, DownloadDirOverrideIsStoredByTheFirstSave) {
 
 TEST_F(SettingsTest, ConcurrencyIsClampedOnSaveAndLoadAndListenersHearIt) {
   std::vector<Json> heard;
-  auto unsubscribe = store.onSettings([&](const Settings& s) { heard.push_back(s["concurrency"]); });
+  auto unsubscribe =
+      store.onSettings([&](const Settings& s) { heard.push_back(s["concurrency"]); });
   load();
   save({{"concurrency", 0}});
   save({{"concurrency", 12}});
