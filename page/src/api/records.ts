@@ -159,6 +159,11 @@ export interface QueueItem {
   failureClass?: string;
   candidates?: SourceCandidate[];
   replaces?: string;
+  // What the fetched file held before conversion: FFmpeg's codec name,
+  // bits per second and Hz.
+  sourceCodec?: string;
+  sourceBitrate?: number;
+  sourceRate?: number;
 }
 
 export interface EnqueueCounts {
@@ -199,6 +204,7 @@ export interface Settings {
   theme: "system" | "light" | "dark";
   sidebar: boolean;
   format: AudioFormat;
+  playlistFiles: boolean;
   // Keys the file holds beyond these stay in the record.
   [key: string]: unknown;
 }

@@ -11,6 +11,7 @@ const settings = (theme: Settings["theme"], concurrency = 3): Settings => ({
   theme,
   sidebar: true,
   format: "mp3",
+  playlistFiles: true,
 });
 
 describe("RecordStore", () => {

@@ -118,6 +118,7 @@ export const texts = {
   formatWav: "WAV · 16-bit",
   concurrency: "Downloads at once",
   lyrics: "Synced lyrics (.lrc)",
+  playlistFiles: "Playlist file (.m3u8)",
   theme: "Theme",
   system: "System",
   light: "Light",

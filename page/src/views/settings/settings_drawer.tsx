@@ -28,6 +28,7 @@ const drawerSettings = {
       format: held.format ?? "mp3",
       concurrency: held.concurrency ?? 3,
       lyrics: held.lyrics ?? true,
+      playlistFiles: held.playlistFiles ?? true,
       theme: held.theme ?? "dark",
     };
   },

@@ -31,6 +31,7 @@ const stored: DrawerSettings = {
   format: "flac",
   concurrency: 3,
   lyrics: true,
+  playlistFiles: true,
   theme: "dark",
 };
 const installed: EngineState = {
@@ -98,7 +99,9 @@ const footerLines = () => [...host.querySelectorAll(".settings-footer p")].map((
 const settle = () => act(async () => {});
 // What the rows show, the switch's state included.
 const rowsShown = () =>
-  host.querySelector(".settings-rows")!.textContent + control("Synced lyrics (.lrc)").getAttribute("aria-checked");
+  host.querySelector(".settings-rows")!.textContent +
+  control("Synced lyrics (.lrc)").getAttribute("aria-checked") +
+  control("Playlist file (.m3u8)").getAttribute("aria-checked");
 
 async function choose(label: string, option: string) {
   act(() => control(label).click());
@@ -126,6 +129,7 @@ describe("SettingsDrawerView", () => {
       ["Format", "FLAC · 16-bit"],
       ["Downloads at once", "3"],
       ["Synced lyrics (.lrc)", ""],
+      ["Playlist file (.m3u8)", ""],
       ["Theme", "Dark"],
     ]);
     expect(host.querySelector<HTMLElement>(".settings-folder")!.dataset.tip).toBe(stored.downloadDir);
@@ -137,6 +141,11 @@ describe("SettingsDrawerView", () => {
     ["the format", () => choose("Format", "M4A · AAC as streamed, not re-encoded"), { format: "m4a" }],
     ["the theme", () => choose("Theme", "System"), { theme: "system" }],
     ["the lyrics", async () => act(() => control("Synced lyrics (.lrc)").click()), { lyrics: false }],
+    [
+      "the playlist files",
+      async () => act(() => control("Playlist file (.m3u8)").click()),
+      { playlistFiles: false },
+    ],
   ])("writes %s through the store and goes on showing what it holds", async (_, operate, patch) => {
     show();
     const before = rowsShown();

@@ -19,6 +19,7 @@ export interface DrawerSettings {
   format: string;
   concurrency: number;
   lyrics: boolean;
+  playlistFiles: boolean;
   theme: string;
 }
 
@@ -105,6 +106,13 @@ export function SettingsDrawerView(props: SettingsDrawerViewProps) {
         </Row>
         <Row label={uiText("lyrics")}>
           <ToggleSwitch label={uiText("lyrics")} on={current.lyrics} onChange={(lyrics) => change({ lyrics })} />
+        </Row>
+        <Row label={uiText("playlistFiles")}>
+          <ToggleSwitch
+            label={uiText("playlistFiles")}
+            on={current.playlistFiles}
+            onChange={(playlistFiles) => change({ playlistFiles })}
+          />
         </Row>
         <Row label={uiText("theme")}>
           <Dropdown
