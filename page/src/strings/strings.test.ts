@@ -19,7 +19,9 @@ describe("the strings table", () => {
     "colAlbum", "download", "downloadAll", "downloadN", "downloadDiscography", "gathering",
     "tickToDownload", "selectedN", "clearSelection", "more", "state.queued", "state.matching",
     "state.downloading", "state.encoding", "state.done", "state.skipped", "state.failed",
-    "state.cancelled", "failedShort", "pick", "retry", "retryFailed", "cancel", "queued",
+    "state.cancelled", "madeFrom", "sourceBitrate", "sourceRate", "codec.aac", "codec.opus",
+    "codec.mp3", "codec.vorbis", "codec.flac", "made.mp3", "made.m4a", "made.flac", "made.wav",
+    "failedShort", "pick", "retry", "retryFailed", "cancel", "queued",
     "alreadyAll", "again", "history", "searchKind", "spotify", "apple", "historyEmpty",
     "downloading", "downloadingOf", "doneOf", "songCount", "songsCount", "failedCount",
     "cancelledCount", "skippedCount", "cancelled", "colStatus", "moreActions", "removeHistory",
@@ -42,6 +44,8 @@ describe("the strings table", () => {
       ...itemStates.map((state) => `state.${state}`),
       ...["spotify", "apple", "album", "playlist", "artist", "song", "searchKind", "podcast"],
       ...["formatMp3", "formatM4a", "formatFlac", "formatWav"],
+      ...["aac", "opus", "mp3", "vorbis", "flac"].map((codec) => `codec.${codec}`),
+      ...["mp3", "m4a", "flac", "wav"].map((format) => `made.${format}`),
       ...["previous", "next", "mute", "lyricsButton", "nowPlaying"],
     ];
     expect(computed.filter((key) => !(key in texts))).toEqual([]);

@@ -7,6 +7,7 @@ import { pure } from "../../components/pure";
 import { formatDuration, uiText } from "../../strings";
 import { rowMark } from "./batch_marks";
 import { candidateParts, itemDetail, itemStatus, joiner } from "./batch_texts";
+import { qualityLabel } from "./quality_label";
 import type { QueueItem, SourceCandidate } from "./records";
 import type { DownloadsServices } from "./services";
 import { StateMark } from "./state_mark";
@@ -61,6 +62,7 @@ export const BatchRow = pure(function BatchRow(props: BatchRowProps) {
   const failed = item.state === "failed";
   const candidates = failed ? (item.candidates ?? []) : [];
   const play = () => services.player.playBatch(item.batchId, item.key);
+  const quality = qualityLabel(item);
   return (
     <>
       <div
@@ -95,6 +97,11 @@ export const BatchRow = pure(function BatchRow(props: BatchRowProps) {
         </div>
         <div class="cell item-status" role="cell">
           <span class="item-state">{itemStatus(item)}</span>
+          {quality && (
+            <span class="item-quality" data-tip={qualityLabel(item, true)}>
+              {quality}
+            </span>
+          )}
           {candidates.length > 0 && (
             <button
               type="button"

@@ -114,6 +114,24 @@ describe("the batch page", () => {
     expect(fake.calls).toEqual(["revealFile /music/old/04.mp3", "retry b:t6"]);
   });
 
+  it("shows what a done item's file was made from beside its status", () => {
+    const source = { sourceCodec: "opus", sourceBitrate: 128_000, sourceRate: 48_000 };
+    show(
+      fakeDownloads(
+        [batch("b", Date.UTC(2025, 5, 1, 12), { title: "Night Songs", source: "album:x" })],
+        [
+          item("b", 1, { state: "done", progress: 100, path: "/music/b/01.mp3", ...source }),
+          item("b", 2, { state: "done", progress: 100, path: "/music/b/02.mp3" }),
+          item("b", 3, { state: "encoding", ...source }),
+        ],
+      ),
+    );
+    const quality = rows().map((each) => each.querySelector<HTMLElement>(".item-quality"));
+    expect(quality.map((each) => each?.textContent ?? null)).toEqual(["Opus 128 kbps → MP3 320", null, null]);
+    expect(quality[0]?.dataset.tip).toBe("Opus 128 kbps · 48 kHz → MP3 320");
+    expect(cellText(1, "item-state")).toBe("Done");
+  });
+
   it("offers a pick only with candidates, and choosing one picks it and closes the picker", () => {
     show(standard());
     expect(button(row(5), "Choose a source")).toBeUndefined();
