@@ -16,6 +16,9 @@ function picture(from, to) {
   return `data:image/svg+xml,${encodeURIComponent(svg)}`;
 }
 
+// What a done item's fetched file held.
+const heard = (sourceCodec, sourceBitrate, sourceRate) => ({ sourceCodec, sourceBitrate, sourceRate });
+
 const song = (id, title, length, colours, more = {}) =>
   queueTrack(id, title, { durationMs: length * 1000, thumbnail: picture(...colours), ...more });
 
@@ -37,7 +40,10 @@ export function layDownloads(data) {
   const night = (n, title, length, colours, state, more) =>
     queueItem("night", n, song(`night${n}`, title, length, colours), state, more);
   const items = [
-    night(1, "Headlights", 201, ["#3a6df0", "#c9f24d"], "done", { path: music("Night Drive Sessions/01 Headlights.mp3") }),
+    night(1, "Headlights", 201, ["#3a6df0", "#c9f24d"], "done", {
+      path: music("Night Drive Sessions/01 Headlights.mp3"),
+      ...heard("opus", 128_000, 48_000),
+    }),
     night(2, "Overpass", 187, ["#fa2d48", "#3a6df0"], "skipped", { path: music("Old/02 Overpass.mp3") }),
     night(3, "Neon Rain", 242, ["#c9f24d", "#14161a"], "downloading", { sourceUrl: video("neon"), matchedBy: "given" }),
     night(4, "Exit 14", 199, ["#ffb86b", "#3a6df0"], "failed", {
@@ -53,9 +59,15 @@ export function layDownloads(data) {
       failureClass: "unavailable",
     }),
     night(6, "Last Exit", 250, ["#9ea3ab", "#fa2d48"], "cancelled"),
-    queueItem("mix", 1, song("mix1", "Summer Rain", 200, ["#fa2d48", "#ffb86b"]), "done", { path: music("Mix/1.mp3") }),
+    queueItem("mix", 1, song("mix1", "Summer Rain", 200, ["#fa2d48", "#ffb86b"]), "done", {
+      path: music("Mix/1.mp3"),
+      ...heard("opus", 160_000, 48_000),
+    }),
     queueItem("mix", 2, song("mix2", "Slow Coast", 200, ["#fa2d48", "#ffb86b"]), "failed", { error: "The connection dropped." }),
-    queueItem("paper", 1, song("paper1", "Lantern", 200, ["#8fd694", "#1e2127"]), "done", { path: music("Paper/1.m4a") }),
+    queueItem("paper", 1, song("paper1", "Lantern", 200, ["#8fd694", "#1e2127"]), "done", {
+      path: music("Paper/1.m4a"),
+      ...heard("aac", 129_000, 44_100),
+    }),
     queueItem("show", 1, song("show1", "Episode 12", 1800, ["#9ea3ab", "#14161a"]), "cancelled"),
     queueItem("glass", 1, song("glass1", "Glass Houses", 200, ["#9ea3ab", "#14161a"]), "skipped", { path: music("Glass/1.mp3") }),
   ];
