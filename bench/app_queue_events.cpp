@@ -124,7 +124,7 @@ Measured measure(int batches) {
     auto start = Wall::now();
     auto answer = loop.run(app.commands().call("queue_snapshot", Json::object()));
     auto built = Wall::now();
-    std::string text = answer.body.dump();
+    std::string text = app::answerText(answer);
     result.snapshotBuildMs += ms(built - start) / kSnapshots;
     result.snapshotSendMs += ms(Wall::now() - built) / kSnapshots;
     result.snapshotBytes = text.size();

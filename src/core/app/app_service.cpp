@@ -37,10 +37,20 @@ void AppService::notify(const std::string& message) {
   events_.publish("notice", Json{{"message", message}});
 }
 
-void AppService::handle(const std::string& name, CommandTable::Handler handler) {
+namespace {
+const CommandDecl& declared(const std::string& name) {
   const CommandDecl* declaration = findPageCommand(name);
   if (!declaration) throw std::logic_error("not a page command: " + name);
-  commands_.add(*declaration, std::move(handler));
+  return *declaration;
+}
+}  // namespace
+
+void AppService::handle(const std::string& name, CommandTable::Handler handler) {
+  commands_.add(declared(name), std::move(handler));
+}
+
+void AppService::handle(const std::string& name, CommandTable::TextHandler handler) {
+  commands_.add(declared(name), std::move(handler));
 }
 
 void AppService::followStores() {

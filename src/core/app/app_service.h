@@ -48,6 +48,7 @@ class AppService {
   // Registers the handler of a command of the page API; throws
   // std::logic_error for a name the API does not declare.
   void handle(const std::string& name, CommandTable::Handler handler);
+  void handle(const std::string& name, CommandTable::TextHandler handler);
 
  private:
   void followStores();

@@ -1,8 +1,19 @@
 #include "core/app/command_table.h"
 
+#include "core/runtime/json_text.h"
+
 namespace sondrel::app {
 
+std::string answerText(const CommandAnswer& answer) {
+  return answer.text ? *answer.text : dumpJson(answer.body);
+}
+
 void CommandTable::add(CommandDecl declaration, Handler handler) {
+  std::string name = declaration.name;
+  handlers_[name] = Entry{std::move(declaration), std::move(handler)};
+}
+
+void CommandTable::add(CommandDecl declaration, TextHandler handler) {
   std::string name = declaration.name;
   handlers_[name] = Entry{std::move(declaration), std::move(handler)};
 }
@@ -29,12 +40,16 @@ Json CommandTable::codeOf(const std::exception& error) const {
 Task<CommandAnswer> CommandTable::call(std::string name, Json args) const {
   auto found = handlers_.find(name);
   if (found == handlers_.end())
-    co_return CommandAnswer{false, Json{{"error", "unknown command " + name}}};
+    co_return CommandAnswer::failure(Json{{"error", "unknown command " + name}});
   if (auto problem = argumentProblem(found->second.declaration, args))
-    co_return CommandAnswer{false, Json{{"error", *problem}}};
+    co_return CommandAnswer::failure(Json{{"error", *problem}});
   Json failure;
   try {
-    co_return CommandAnswer{true, co_await found->second.handler(std::move(args))};
+    const auto& handler = found->second.handler;
+    if (const auto* text = std::get_if<TextHandler>(&handler))
+      co_return CommandAnswer{true, nullptr, co_await (*text)(std::move(args))};
+    co_return CommandAnswer{true, co_await std::get<Handler>(handler)(std::move(args)),
+                            std::nullopt};
   } catch (const std::exception& error) {
     failure = Json{{"error", error.what()}};
     Json code = codeOf(error);
@@ -42,7 +57,7 @@ Task<CommandAnswer> CommandTable::call(std::string name, Json args) const {
   } catch (...) {
     failure = Json{{"error", "background task failed"}};
   }
-  co_return CommandAnswer{false, std::move(failure)};
+  co_return CommandAnswer::failure(std::move(failure));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/app/page_api.h"
@@ -31,17 +32,28 @@ class CommandError : public std::runtime_error {
 struct CommandAnswer {
   bool ok = true;
   Json body;  // the value, or {error, code?}
+  // The value as JSON text instead, from a command that writes its answer
+  // itself: re-building a large answer as values costs more than sending it.
+  std::optional<std::string> text;
+
+  static CommandAnswer failure(Json body) { return {false, std::move(body), std::nullopt}; }
 };
+
+// The answer as the page receives it.
+std::string answerText(const CommandAnswer& answer);
 
 class CommandTable {
  public:
   using Handler = std::function<Task<Json>(Json args)>;
+  // Answers its value as JSON text.
+  using TextHandler = std::function<Task<std::string>(Json args)>;
   // Answers the code a failure carries, or null when it is not its kind.
   using ErrorCoder = std::function<Json(const std::exception&)>;
 
   // Replaces any handler of the same name. Calls whose arguments do not fit
   // the declaration fail before the handler runs.
   void add(CommandDecl declaration, Handler handler);
+  void add(CommandDecl declaration, TextHandler handler);
   void addErrorCoder(ErrorCoder coder);
   bool has(const std::string& name) const { return handlers_.count(name) != 0; }
   std::vector<std::string> names() const;
@@ -55,7 +67,7 @@ class CommandTable {
 
   struct Entry {
     CommandDecl declaration;
-    Handler handler;
+    std::variant<Handler, TextHandler> handler;
   };
   std::map<std::string, Entry> handlers_;
   std::vector<ErrorCoder> coders_;

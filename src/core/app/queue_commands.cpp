@@ -41,9 +41,9 @@ void addQueueCommands(AppService& app) {
     queue.clearFinished();
     co_return nullptr;
   });
-  app.handle("queue_snapshot", [&queue](Json) -> Task<Json> {
+  app.handle("queue_snapshot", [&queue](Json) -> Task<std::string> {
     co_await queue.loaded();
-    co_return queueSnapshot(queue);
+    co_return queueSnapshotText(queue);
   });
   app.handle("in_library", [&queue](Json args) -> Task<Json> {
     auto found =

@@ -1,7 +1,10 @@
 #include "core/app/queue_view.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "core/runtime/json_text.h"
 
 namespace sondrel::app {
 namespace {
@@ -22,16 +25,13 @@ Json recordsInOrder(const pipeline::InsertionMap<T>& map, const std::set<std::st
 
 }  // namespace
 
-Json queueSnapshot(const pipeline::DownloadQueue& queue) {
+std::string queueSnapshotText(const pipeline::DownloadQueue& queue) {
   Json batches = Json::array();
   for (const auto& batch : queue.batches()) batches.push_back(*batch);
-  Json items = Json::array();
-  for (const auto& item : queue.items()) items.push_back(*item);
-  return Json{{"version", queue.getVersion()},
-              {"value",
-               {{"batches", std::move(batches)},
-                {"items", std::move(items)},
-                {"library", queue.library()}}}};
+  Json library(queue.library());
+  return "{\"version\":" + std::to_string(queue.getVersion()) +
+         ",\"value\":{\"batches\":" + dumpJson(batches) + ",\"items\":" + queue.itemsText() +
+         ",\"library\":" + dumpJson(library) + "}}";
 }
 
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,

@@ -4,14 +4,17 @@
 // tick costs the same whatever the length of the history.
 
 #include <cstdint>
+#include <string>
 
 #include "core/pipeline/download_queue.h"
 #include "core/runtime/json.h"
 
 namespace sondrel::app {
 
-// {version, value: {batches, items, library}}, lists in the queue's order.
-Json queueSnapshot(const pipeline::DownloadQueue& queue);
+// {version, value: {batches, items, library}} as compact JSON text, lists in
+// the queue's order. The items come from the queue's text of each, so a long
+// history is not turned into values again on every request.
+std::string queueSnapshotText(const pipeline::DownloadQueue& queue);
 
 // {version, base, batches, items, removedBatches, removedItems, library}:
 // the records changed or added, the ids and keys removed, and the library

@@ -78,8 +78,11 @@ class DownloadQueue {
   const std::map<std::string, std::string>& folders() const { return folders_; }
   // The whole state as queue.json holds it.
   Json snapshot() const;
-  // The same as compact JSON text, from each item's text kept since its last change.
+  // The same as compact JSON text.
   std::string snapshotText() const;
+  // The items as a compact JSON array, from each item's text kept since its
+  // last change.
+  std::string itemsText() const;
   std::uint64_t getVersion() const { return changes_.version(); }
   std::function<void()> subscribe(std::function<void(const QueueChange&, std::uint64_t)> listener) {
     return changes_.subscribe(std::move(listener));

@@ -60,28 +60,25 @@ void DownloadQueue::changed() {
   asio::co_spawn(AppLoop::current().executor(), saveLater(), asio::detached);
 }
 
-std::string DownloadQueue::snapshotText() const {
-  std::string text = "{\"batches\":[";
-  bool first = true;
-  for (const auto& batch : batches_) {
-    if (!first) text += ',';
-    first = false;
-    text += dumpJson(Json(*batch));
-  }
-  text += "],\"items\":[";
-  first = true;
+std::string DownloadQueue::itemsText() const {
+  std::string text = "[";
   for (const auto& item : items_) {
-    if (!first) text += ',';
-    first = false;
+    if (text.size() > 1) text += ',';
     auto cached = itemText_.find(item->key);
     if (cached == itemText_.end())
       cached = itemText_.emplace(item->key, dumpJson(Json(*item))).first;
     text += cached->second;
   }
+  return text + "]";
+}
+
+std::string DownloadQueue::snapshotText() const {
+  Json batches = Json::array();
+  for (const auto& batch : batches_) batches.push_back(*batch);
   Json library(library_);
   Json folders(folders_);
-  text += "],\"library\":" + dumpJson(library) + ",\"folders\":" + dumpJson(folders) + "}";
-  return text;
+  return "{\"batches\":" + dumpJson(batches) + ",\"items\":" + itemsText() +
+         ",\"library\":" + dumpJson(library) + ",\"folders\":" + dumpJson(folders) + "}";
 }
 
 Task<void> DownloadQueue::write(std::string text) {

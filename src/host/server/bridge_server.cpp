@@ -64,13 +64,17 @@ void exclusivePort(socket_t sock) {
 // Sent as a provider of known length, which the server leaves uncompressed:
 // as a body it would be Brotli-compressed at the slowest setting, seconds for
 // the queue of a long download history, and for nothing on the loopback.
-void sendJson(httplib::Response& res, int status, const Json& body) {
+void sendJsonText(httplib::Response& res, int status, std::string body) {
   res.status = status;
-  auto text = std::make_shared<std::string>(dumpJson(body));
+  auto text = std::make_shared<std::string>(std::move(body));
   res.set_content_provider(text->size(), "application/json",
                            [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              return sink.write(text->data() + offset, length);
                            });
+}
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+  sendJsonText(res, status, dumpJson(body));
 }
 
 // Serves the file in pieces so that a Range request reads only its part.
@@ -169,12 +173,13 @@ app::CommandAnswer BridgeServer::callOnAppLoop(std::string name, Json args) {
   auto answer = promise->get_future();
   asio::co_spawn(loop_.executor(), app_.commands().call(std::move(name), std::move(args)),
                  [promise](std::exception_ptr error, app::CommandAnswer value) {
-                   if (error) value = {false, Json{{"error", "background task failed"}}};
+                   if (error)
+                     value = app::CommandAnswer::failure({{"error", "background task failed"}});
                    promise->set_value(std::move(value));
                  });
   // A stopping app no longer runs commands; let the thread go.
   while (answer.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout)
-    if (stopping_) return {false, Json{{"error", "Sondrel is closing"}}};
+    if (stopping_) return app::CommandAnswer::failure({{"error", "Sondrel is closing"}});
   return answer.get();
 }
 
@@ -197,7 +202,7 @@ void BridgeServer::routes() {
            Json args = req.body.empty() ? Json::object() : parseJson(req.body);
            if (args.is_discarded()) return sendJson(res, 400, Json{{"error", "invalid JSON"}});
            auto answer = callOnAppLoop(req.matches[1], std::move(args));
-           sendJson(res, answer.ok ? 200 : 400, answer.body);
+           sendJsonText(res, answer.ok ? 200 : 400, app::answerText(answer));
          });
 
   s.Get(std::string(kSecretPrefix) + "/events", [this](const httplib::Request& req,

@@ -88,7 +88,10 @@ void AppKit::start() {
 }
 
 CommandAnswer AppKit::call(const std::string& name, Json args) {
-  return loop.run(app->commands().call(name, std::move(args)));
+  auto answer = loop.run(app->commands().call(name, std::move(args)));
+  // Answers written as text are read back as the page would.
+  if (answer.text) answer.body = Json::parse(*answer.text);
+  return answer;
 }
 
 std::vector<std::pair<std::string, Json>> AppKit::events() {

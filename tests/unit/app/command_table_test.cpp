@@ -46,6 +46,12 @@ TEST_F(CommandTableTest, AnswersValuesAndFailuresWithTheirCodes) {
     throw CodedError("That link isn’t supported");
     co_return nullptr;
   });
+  // Answers it wrote as text go out as they are; failures stay values.
+  table.add(declared("written", {{"count", "number"}}), [](Json args) -> Task<std::string> {
+    auto count = integerArg(args, "count");
+    if (count < 0) throw CommandError("no negative counts", "bad_count");
+    co_return "{\"count\":" + std::to_string(count) + "}";
+  });
   table.addErrorCoder([](const std::exception& error) -> Json {
     return dynamic_cast<const CodedError*>(&error) ? Json("unsupported") : Json(nullptr);
   });
@@ -73,12 +79,15 @@ TEST_F(CommandTableTest, AnswersValuesAndFailuresWithTheirCodes) {
        Json::object(),
        false,
        {{"error", "That link isn’t supported"}, {"code", "unsupported"}}},
+      {"written", {{"count", 3}}, true, {{"count", 3}}},
+      {"written", {{"count", "3"}}, false, {{"error", "invalid args: `count` must be number"}}},
+      {"written", {{"count", -1}}, false, {{"error", "no negative counts"}, {"code", "bad_count"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " " + c.args.dump());
     auto answer = call(c.name, c.args);
     EXPECT_EQ(answer.ok, c.ok);
-    EXPECT_EQ(answer.body, c.body);
+    EXPECT_EQ(Json::parse(answerText(answer)), c.body);
   }
 }
 
