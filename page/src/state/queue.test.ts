@@ -126,6 +126,31 @@ describe("QueueMirror", () => {
     expect(mirror.items()).toHaveLength(2);
   });
 
+  it("names the batches each change touched, and none in particular after a whole new state", async () => {
+    const { mirror, answerWith } = await mirrorAt(1, {
+      ...start,
+      batches: [batch("b1"), batch("b2")],
+      items: [...start.items, item("b2", "t3")],
+    });
+    const heard: (string[] | null)[] = [];
+    mirror.subscribeBatches((touched) => heard.push(touched && [...touched].sort()));
+    const cases: [QueueDelta, string[]][] = [
+      [delta(2, { items: [item("b1", "t1", { progress: 5 })] }), ["b1"]],
+      [delta(3, { batches: [batch("b3", 2)], items: [item("b3", "t4")] }), ["b3"]],
+      [delta(4, { removedItems: ["b2:t3"] }), ["b2"]],
+      [delta(5, { removedBatches: ["b2"], library: { t1: "/music/b1/t1.mp3" } }), ["b2"]],
+      [delta(6, { library: { t0: null } }), []],
+    ];
+    for (const [change, touched] of cases) {
+      mirror.receive(change);
+      expect(heard.pop()).toEqual(touched);
+    }
+    // A gap: the whole state comes in again.
+    answerWith(async () => ({ version: 9, value: structuredClone(start) }));
+    mirror.receive(delta(9, { items: [item("b1", "t2", { progress: 9 })] }));
+    await vi.waitFor(() => expect(heard).toEqual([null]));
+  });
+
   it("takes removals of what it never had and items of batches it does not know", async () => {
     const { mirror, snapshot } = await mirrorAt(3);
     mirror.receive(

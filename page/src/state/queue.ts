@@ -5,7 +5,11 @@
 
 import type { Batch, QueueDelta, QueueItem, QueueState } from "../api/records";
 import type { Snapshot } from "./record_store";
-import { Versioned } from "./versioned";
+import { Versioned, type Unsubscribe } from "./versioned";
+
+// The batches a published change concerned (their record or their items), or
+// null when a whole new state came in and any may have changed.
+export type TouchedBatches = ReadonlySet<string> | null;
 
 export class QueueMirror extends Versioned {
   // The core's version of this copy; -1 before the first snapshot.
@@ -15,6 +19,8 @@ export class QueueMirror extends Versioned {
   private readonly libraryMap = new Map<string, string>();
   private readonly keysOfBatch = new Map<string, Set<string>>();
   private readonly keysOfTrack = new Map<string, Set<string>>();
+  private readonly batchListeners = new Set<(touched: TouchedBatches) => void>();
+  private touched: Set<string> | null = new Set();
   private waiting: QueueDelta[] = [];
   private refreshing = false;
   private requests = 0;
@@ -65,6 +71,20 @@ export class QueueMirror extends Versioned {
       this.apply(delta);
     }
     this.publish();
+  }
+
+  // Called before the other listeners on each publish, with the batches the
+  // change concerned: a view of many batches re-reads only those.
+  subscribeBatches(listener: (touched: TouchedBatches) => void): Unsubscribe {
+    this.batchListeners.add(listener);
+    return () => this.batchListeners.delete(listener);
+  }
+
+  protected override publish(): void {
+    const touched = this.touched;
+    this.touched = new Set();
+    for (const listener of [...this.batchListeners]) listener(touched);
+    super.publish();
   }
 
   // Batches and items in the queue's order.
@@ -141,14 +161,21 @@ export class QueueMirror extends Versioned {
     for (const item of state.items) this.putItem(item);
     for (const [id, path] of Object.entries(state.library)) this.libraryMap.set(id, path);
     this.coreVersion = version;
+    this.touched = null;
   }
 
   private apply(delta: QueueDelta): void {
     // New records go to the end, as in the queue; changed ones stay put.
-    for (const batch of delta.batches) this.batchMap.set(batch.id, batch);
+    for (const batch of delta.batches) {
+      this.batchMap.set(batch.id, batch);
+      this.touched?.add(batch.id);
+    }
     for (const item of delta.items) this.putItem(item);
     // Unknown ids and keys are fine: they may have gone with a snapshot.
-    for (const id of delta.removedBatches) this.batchMap.delete(id);
+    for (const id of delta.removedBatches) {
+      this.batchMap.delete(id);
+      this.touched?.add(id);
+    }
     for (const key of delta.removedItems) this.dropItem(key);
     for (const [id, path] of Object.entries(delta.library)) {
       if (path === null) this.libraryMap.delete(id);
@@ -159,6 +186,7 @@ export class QueueMirror extends Versioned {
 
   private putItem(item: QueueItem): void {
     this.itemMap.set(item.key, item);
+    this.touched?.add(item.batchId);
     indexKey(this.keysOfBatch, item.batchId, item.key);
     indexKey(this.keysOfTrack, item.track.id, item.key);
   }
@@ -167,6 +195,7 @@ export class QueueMirror extends Versioned {
     const item = this.itemMap.get(key);
     if (!item) return;
     this.itemMap.delete(key);
+    this.touched?.add(item.batchId);
     this.keysOfBatch.get(item.batchId)?.delete(key);
     this.keysOfTrack.get(item.track.id)?.delete(key);
   }

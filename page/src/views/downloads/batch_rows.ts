@@ -3,7 +3,9 @@
 // each row is a new object then and its own listeners are called, so a
 // progress tick redraws one history row, not the whole history. The order
 // (newest first) is published through the store's version, and only when it
-// changes. Downloads report progress many times a second between them; the
+// changes. The queue names the batches each change touched, so a tick reads
+// one batch, not the whole history. Downloads report progress many times a
+// second between them; the
 // rows follow the queue at most once per `spacingMs`, so that the window
 // redraws a few times a second rather than once per report.
 
@@ -27,10 +29,12 @@ export interface RowItem {
 }
 
 export interface QueueView<B extends RowBatch, I extends RowItem> {
-  subscribe(listener: () => void): () => void;
+  // Calls back after each change with the ids of the batches whose record or
+  // items it touched, or null when any may have changed.
+  subscribeBatches(listener: (batchIds: ReadonlySet<string> | null) => void): () => void;
   readonly loaded: boolean;
   batches(): readonly B[];
-  items(): readonly I[];
+  batch(id: string): B | undefined;
   // The batch's items by their position in it.
   batchItems(batchId: string): I[];
   batchOfTrack(trackId: string, path?: string | null): string | undefined;
@@ -57,7 +61,8 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   order: readonly string[] = [];
   private readonly rows = new Map<string, BatchRow<B, I>>();
   private readonly rowListeners = new KeyedListeners();
-  private readonly lastItems = new Map<string, I>();
+  // Batches touched since the rows were last taken; null for all of them.
+  private touched: Set<string> | null = null;
   private playingBatch: string | undefined;
   private playerSeen: { current: unknown; playing: boolean } = { current: undefined, playing: false };
   private wasLoaded = false;
@@ -71,7 +76,7 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
     private readonly spacingMs = 200,
   ) {
     super();
-    queue.subscribe(() => this.queueMoved());
+    queue.subscribeBatches((batchIds) => this.queueMoved(batchIds));
     player.subscribe(() => this.playerMoved());
     this.takeQueue();
   }
@@ -96,7 +101,9 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
 
   // The first change after a quiet spell shows at once; later ones wait for
   // the rest of the spacing and are taken together.
-  private queueMoved(): void {
+  private queueMoved(batchIds: ReadonlySet<string> | null): void {
+    if (batchIds === null) this.touched = null;
+    else if (this.touched !== null) for (const id of batchIds) this.touched.add(id);
     if (this.pending !== null) return;
     const wait = this.lastTaken + this.spacingMs - this.timers.now();
     if (wait <= 0) return this.takeQueue();
@@ -108,12 +115,17 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
 
   private takeQueue(): void {
     this.lastTaken = this.timers.now();
+    const ids = this.touched ?? new Set([...this.rows.keys(), ...this.queue.batches().map((batch) => batch.id)]);
+    this.touched = new Set();
+    for (const id of this.notePlaying()) ids.add(id);
     const dirty = new Set<string>();
-    const changed = new Map<string, B>();
-    const reorder = this.takeBatches(changed, dirty);
-    this.takeItems(dirty);
-    this.notePlaying(dirty);
-    this.rebuild(dirty, changed);
+    let reorder = false;
+    for (const id of ids) {
+      const before = this.rows.get(id);
+      if (!this.renew(id)) continue;
+      dirty.add(id);
+      if (before?.batch.createdAt !== this.rows.get(id)?.batch.createdAt) reorder = true;
+    }
     if (reorder) this.sort();
     this.tell(dirty);
     if (reorder || this.wasLoaded !== this.queue.loaded) {
@@ -128,75 +140,46 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
     // change of entry or of playing matters here.
     if (current === this.playerSeen.current && playing === this.playerSeen.playing) return;
     this.playerSeen = { current, playing };
+    // Only the mark changes: the rows' records wait for the queue's turn.
     const dirty = new Set<string>();
-    this.notePlaying(dirty);
-    this.rebuild(dirty, new Map());
+    for (const id of this.notePlaying()) {
+      const row = this.rows.get(id);
+      if (!row) continue;
+      this.rows.set(id, { ...row, playing: id === this.playingBatch });
+      dirty.add(id);
+    }
     this.tell(dirty);
   }
 
-  // Gathers the batches that are new or changed; answers whether the order
-  // may have changed.
-  private takeBatches(changed: Map<string, B>, dirty: Set<string>): boolean {
-    let reorder = false;
-    const seen = new Set<string>();
-    for (const batch of this.queue.batches()) {
-      seen.add(batch.id);
-      const row = this.rows.get(batch.id);
-      if (row?.batch === batch) continue;
-      if (!row || row.batch.createdAt !== batch.createdAt) reorder = true;
-      changed.set(batch.id, batch);
-      dirty.add(batch.id);
-    }
-    for (const id of this.rows.keys()) {
-      if (seen.has(id)) continue;
-      this.rows.delete(id);
-      dirty.add(id);
-      reorder = true;
-    }
-    return reorder;
-  }
-
-  private takeItems(dirty: Set<string>): void {
-    const items = this.queue.items();
-    for (const item of items) {
-      if (this.lastItems.get(item.key) === item) continue;
-      this.lastItems.set(item.key, item);
-      dirty.add(item.batchId);
-    }
-    if (this.lastItems.size === items.length) return;
-    // Items went: rare (a batch removed, a fresh copy of the queue).
-    const present = new Set(items.map((item) => item.key));
-    for (const [key, item] of this.lastItems) {
-      if (present.has(key)) continue;
-      this.lastItems.delete(key);
-      dirty.add(item.batchId);
-    }
-  }
-
-  private notePlaying(dirty: Set<string>): void {
+  // Follows the batch of the track playing; answers the batches whose mark
+  // changed.
+  private notePlaying(): string[] {
     const { current, playing } = this.player;
     const now = current && playing ? this.queue.batchOfTrack(current.id, current.path) : undefined;
-    if (now === this.playingBatch) return;
-    if (this.playingBatch !== undefined) dirty.add(this.playingBatch);
-    if (now !== undefined) dirty.add(now);
+    if (now === this.playingBatch) return [];
+    const moved = [this.playingBatch, now].filter((id): id is string => id !== undefined);
     this.playingBatch = now;
+    return moved;
   }
 
-  private rebuild(dirty: Set<string>, changed: Map<string, B>): void {
-    for (const id of dirty) {
-      // A batch that has gone keeps no row.
-      const batch = changed.get(id) ?? this.rows.get(id)?.batch;
-      if (!batch) continue;
-      const items = this.queue.batchItems(id);
-      this.rows.set(id, {
-        batch,
-        items,
-        label: sourceLabel(batch.source),
-        counts: batchCounts(items),
-        progress: batchProgress(items),
-        playing: id === this.playingBatch,
-      });
-    }
+  // Builds the batch's row from the queue; answers whether it differs from
+  // the row held (a batch that has gone keeps none).
+  private renew(id: string): boolean {
+    const batch = this.queue.batch(id);
+    if (!batch) return this.rows.delete(id);
+    const row = this.rows.get(id);
+    const items = this.queue.batchItems(id);
+    const playing = id === this.playingBatch;
+    if (row && row.batch === batch && row.playing === playing && sameRecords(row.items, items)) return false;
+    this.rows.set(id, {
+      batch,
+      items,
+      label: sourceLabel(batch.source),
+      counts: batchCounts(items),
+      progress: batchProgress(items),
+      playing,
+    });
+    return true;
   }
 
   private sort(): void {
@@ -208,4 +191,8 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   private tell(dirty: Set<string>): void {
     for (const id of dirty) this.rowListeners.notify(id);
   }
+}
+
+function sameRecords<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((record, at) => record === b[at]);
 }

@@ -14,12 +14,17 @@ export class FakeQueue extends Versioned implements QueueView<Batch, QueueItem> 
   loaded = true;
   batchList: Batch[] = [];
   itemList: QueueItem[] = [];
+  private readonly batchListeners = new Set<(batchIds: ReadonlySet<string> | null) => void>();
 
+  subscribeBatches(listener: (batchIds: ReadonlySet<string> | null) => void) {
+    this.batchListeners.add(listener);
+    return () => this.batchListeners.delete(listener);
+  }
   batches() {
     return this.batchList;
   }
-  items() {
-    return this.itemList;
+  batch(id: string) {
+    return this.batchList.find((batch) => batch.id === id);
   }
   batchItems(batchId: string) {
     return this.itemList.filter((item) => item.batchId === batchId).sort((a, b) => a.index - b.index);
@@ -27,25 +32,29 @@ export class FakeQueue extends Versioned implements QueueView<Batch, QueueItem> 
   batchOfTrack(trackId: string, path?: string | null) {
     return this.itemList.find((item) => (path ? item.path === path : item.track.id === trackId))?.batchId;
   }
-  change(apply: () => void) {
+  // Without the batches it touched, the change may have touched any.
+  change(apply: () => void, batchIds: string[] | null = null) {
     apply();
+    const touched = batchIds && new Set(batchIds);
+    for (const listener of [...this.batchListeners]) listener(touched);
     this.publish();
   }
   setItem(key: string, changes: Partial<QueueItem>) {
+    const batchId = this.itemList.find((item) => item.key === key)?.batchId ?? "";
     this.change(() => {
       this.itemList = this.itemList.map((item) => (item.key === key ? { ...item, ...changes } : item));
-    });
+    }, [batchId]);
   }
   setBatch(id: string, changes: Partial<Batch>) {
     this.change(() => {
       this.batchList = this.batchList.map((batch) => (batch.id === id ? { ...batch, ...changes } : batch));
-    });
+    }, [id]);
   }
   remove(batchId: string) {
     this.change(() => {
       this.batchList = this.batchList.filter((batch) => batch.id !== batchId);
       this.itemList = this.itemList.filter((item) => item.batchId !== batchId);
-    });
+    }, [batchId]);
   }
 }
 
