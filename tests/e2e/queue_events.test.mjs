@@ -187,7 +187,8 @@ describe("queue events", () => {
     assert.equal(lines.length, 3, stdout);
     lines.forEach((line, i) => {
       assert.match(line, /^skipped {2}/);
-      assert.ok(line.endsWith(`Old Band - ${titles[i]}.mp3`), line);
+      // The saved file, then what it was made from.
+      assert.ok(line.includes(`Old Band - ${titles[i]}.mp3  from `), line);
     });
   });
 });
