@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/ordinary_track.h"
 #include "core/app/app_service.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
@@ -18,23 +19,6 @@ using Wall = std::chrono::steady_clock;
 
 constexpr int kItemsPerBatch = 10;
 constexpr int kSnapshots = 10;
-
-catalogue::Track trackNumber(int n) {
-  catalogue::Track track;
-  track.id = "3n3Ppam7vgaVa1iaRUc9L" + std::to_string(n);
-  track.title = "A song title of ordinary length " + std::to_string(n);
-  track.artists = {{"First Artist", "0TnOYISbd1XYRBk9myaseg"}, {"Second Artist", std::nullopt}};
-  track.album = "An album title";
-  track.albumId = "2noRn2Aes5aoNVsU6iWThc";
-  track.durationMs = 215'000;
-  track.cover = "https://i.scdn.co/image/ab67616d0000b273" + std::to_string(n);
-  track.thumbnail = "https://i.scdn.co/image/ab67616d00001e02" + std::to_string(n);
-  track.trackNumber = n % 12 + 1;
-  track.tracksCount = 12;
-  track.date = "2020-01-31";
-  track.year = 2020;
-  return track;
-}
 
 // A finished history of `batches` batches in queue.json.
 void writeHistory(const testing::TempFolder& temp, int batches) {
@@ -53,7 +37,7 @@ void writeHistory(const testing::TempFolder& temp, int batches) {
     for (int i = 0; i < kItemsPerBatch; ++i) {
       int n = b * kItemsPerBatch + i;
       QueueItem item;
-      item.track = trackNumber(n);
+      item.track = bench::ordinaryTrack(n);
       item.key = id + ":" + item.track.id;
       item.batchId = id;
       item.index = i;
@@ -133,7 +117,7 @@ Measured measure(int batches) {
   EnqueueRequest request;
   request.source = "album:new";
   request.title = "New";
-  request.tracks = {trackNumber(batches * kItemsPerBatch)};
+  request.tracks = {bench::ordinaryTrack(batches * kItemsPerBatch)};
   loop.run(core.queue().enqueue(request));
   loop.run([&]() -> Task<void> {
     while (!ticked) co_await yieldNow();

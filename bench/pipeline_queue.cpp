@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/ordinary_track.h"
 #include "core/pipeline/download_queue.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
@@ -21,23 +22,6 @@ constexpr int kItems = 10'000;
 constexpr int kPlaylist = 1'000;
 constexpr int kSaves = 10;
 constexpr int kLibrary = 80'000;
-
-catalogue::Track trackNumber(int n) {
-  catalogue::Track track;
-  track.id = "3n3Ppam7vgaVa1iaRUc9L" + std::to_string(n);
-  track.title = "A song title of ordinary length " + std::to_string(n);
-  track.artists = {{"First Artist", "0TnOYISbd1XYRBk9myaseg"}, {"Second Artist", std::nullopt}};
-  track.album = "An album title";
-  track.albumId = "2noRn2Aes5aoNVsU6iWThc";
-  track.durationMs = 215'000;
-  track.cover = "https://i.scdn.co/image/ab67616d0000b273" + std::to_string(n);
-  track.thumbnail = "https://i.scdn.co/image/ab67616d00001e02" + std::to_string(n);
-  track.trackNumber = n % 12 + 1;
-  track.tracksCount = 12;
-  track.date = "2020-01-31";
-  track.year = 2020;
-  return track;
-}
 
 // A queue that never gets past matching: the costs measured are the queue's own.
 PipelineServices idleServices() {
@@ -65,9 +49,9 @@ int main() {
   Json items = Json::array();
   for (int n = 0; n < kItems; ++n) {
     QueueItem item;
-    item.key = "b1:" + trackNumber(n).id;
+    item.key = "b1:" + bench::ordinaryTrack(n).id;
     item.batchId = "b1";
-    item.track = trackNumber(n);
+    item.track = bench::ordinaryTrack(n);
     item.index = n;
     item.state = itemState::done;
     item.progress = 100;
@@ -81,7 +65,7 @@ int main() {
   std::string library = "{";
   for (int n = 0; n < kLibrary; ++n) {
     if (n > 0) library += ",";
-    library += "\"" + trackNumber(kItems + kPlaylist + n).id + "\":\"" + temp.path() +
+    library += "\"" + bench::ordinaryTrack(kItems + kPlaylist + n).id + "\":\"" + temp.path() +
                "/Music/Library/" + std::to_string(n) + ".mp3\"";
   }
   library += "}";
@@ -120,7 +104,7 @@ int main() {
   EnqueueRequest playlist;
   playlist.source = "playlist:big";
   playlist.title = "Big playlist";
-  for (int n = 0; n < kPlaylist; ++n) playlist.tracks.push_back(trackNumber(kItems + n));
+  for (int n = 0; n < kPlaylist; ++n) playlist.tracks.push_back(bench::ordinaryTrack(kItems + n));
   auto start = Wall::now();
   auto counts = loop.run(queue.enqueue(playlist));
   std::printf("enqueue of a %d-track playlist beside %d items: %.1f ms (%d queued)\n", kPlaylist,
