@@ -15,11 +15,14 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 export const screen = { width: 1200, height: 820 };
 export const albumLink = "https://open.spotify.com/album/2noRn2Aes5aoNVsU6iWThc";
 
-export function appBinary() {
-  const bin = join(process.env.SONDREL_BIN_DIR ?? join(root, "build", "bin"), "sondrel");
+function builtBinary(name) {
+  const bin = join(process.env.SONDREL_BIN_DIR ?? join(root, "build", "bin"), name);
   if (!existsSync(bin)) throw new Error(`no ${bin}: run make build first`);
   return bin;
 }
+
+export const appBinary = () => builtBinary("sondrel");
+export const bareBinary = () => builtBinary("bench_bare_webview");
 
 // A virtual screen the size of the app's window, so the window fills it.
 export async function startDisplay() {
@@ -70,7 +73,7 @@ export function dataFolder({ hosts, settings, engine = true }) {
   return { path: data, remove: () => rmSync(data, { recursive: true, force: true }) };
 }
 
-export function startApp({ display, data, open }) {
+export function startApp({ display, data, open, binary = appBinary() }) {
   const env = {
     ...process.env,
     DISPLAY: display,
@@ -85,7 +88,7 @@ export function startApp({ display, data, open }) {
   // Off the user's session bus: a Sondrel running there would take this
   // launch over instead of a window opening on the virtual display.
   delete env.DBUS_SESSION_BUS_ADDRESS;
-  const app = spawn(appBinary(), [], { env, stdio: ["ignore", "ignore", "inherit"] });
+  const app = spawn(binary, [], { env, stdio: ["ignore", "ignore", "inherit"] });
   const ended = new Promise((ok) => app.once("exit", (code, signal) => ok({ code, signal })));
   return { app, ended };
 }

@@ -1,14 +1,20 @@
 // How long the desktop app takes from the start of its process to a painted
 // search box, seen in the real window: the virtual display is grabbed frame
 // by frame while the app starts, and the first frame showing the large
-// search box's field ends the measurement.
-//   node scripts/measure_start.mjs [runs]
+// search box's field ends the measurement. Every run starts on the same data
+// folder, as a user's next start does; a first run fills its caches (the
+// media framework's plugin registry, the GL shader cache) and is not counted.
+// With --bare it times a window whose web view shows only a static search
+// field, the floor for any page in this web view on this machine.
+//   node scripts/measure_start.mjs [--bare] [runs]
 
 import { spawn } from "node:child_process";
 import { performance } from "node:perf_hooks";
-import { dataFolder, screen, sleep, startApp, startDisplay, stopProcess } from "./desktop_under_xvfb.mjs";
+import { appBinary, bareBinary, dataFolder, screen, sleep, startApp, startDisplay, stopProcess } from "./desktop_under_xvfb.mjs";
 
-const runs = Number(process.argv[2] ?? 5);
+const bare = process.argv.includes("--bare");
+const runs = Number(process.argv.slice(2).find((arg) => arg !== "--bare") ?? 5);
+const binary = bare ? bareBinary() : appBinary();
 const framesPerSecond = 60;
 // The band of the screen where the home view's search box sits.
 const band = { top: 250, height: 320 };
@@ -59,9 +65,8 @@ function grabFrames(display, onFrame) {
   return grabber;
 }
 
-async function measureOnce() {
+async function measureOnce(data) {
   const display = await startDisplay();
-  const data = dataFolder({ settings: { theme: "dark" } });
   let started = null;
   let painted = null;
   let grabbing;
@@ -74,7 +79,7 @@ async function measureOnce() {
   try {
     await firstFrame;
     started = performance.now();
-    const { app } = startApp({ display: display.display, data: data.path });
+    const { app } = startApp({ display: display.display, data: data.path, binary });
     for (let waited = 0; painted === null && waited < 20000; waited += 10) await sleep(10);
     await stopProcess(app);
     if (painted === null) throw new Error("the search box never showed");
@@ -82,21 +87,24 @@ async function measureOnce() {
   } finally {
     await stopProcess(grabbing);
     await display.stop();
-    data.remove();
   }
 }
 
-// One run first to warm the disk cache, then the measured runs.
-await measureOnce();
+const data = dataFolder({ settings: { theme: "dark" } });
 const figures = [];
-for (let i = 0; i < runs; i++) {
-  const ms = await measureOnce();
-  figures.push(ms);
-  console.log(`run ${i + 1}: ${ms.toFixed(0)} ms`);
+try {
+  await measureOnce(data);
+  for (let i = 0; i < runs; i++) {
+    const ms = await measureOnce(data);
+    figures.push(ms);
+    console.log(`run ${i + 1}: ${ms.toFixed(0)} ms`);
+  }
+} finally {
+  data.remove();
 }
 figures.sort((a, b) => a - b);
 const median = figures[Math.floor(figures.length / 2)];
 console.log(
-  `start to search box painted: median ${median.toFixed(0)} ms, best ${figures[0].toFixed(0)} ms ` +
+  `${bare ? "bare web view" : "start"} to search box painted: median ${median.toFixed(0)} ms, best ${figures[0].toFixed(0)} ms ` +
     `over ${runs} runs (frames every ${(1000 / framesPerSecond).toFixed(0)} ms)`,
 );

@@ -3,6 +3,7 @@
 #include "core/app/native_commands.h"
 #include "host/app_identity.h"
 #include "host/platform/gtk_native.h"
+#include "host/platform/rendering_policy.h"
 
 namespace sondrel::platform {
 
@@ -31,6 +32,7 @@ WebKitWebView* createView() {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  applyRenderingPolicy(settings);
   webkit_web_view_set_background_color(view, &kBackground);
   return view;
 }
