@@ -96,7 +96,7 @@ export interface Commands {
     code: never;
   };
   queue_snapshot: {
-    args: Record<string, never>;
+    args: { newest?: number };
     answer: Versioned<QueueState>;
     code: never;
   };
@@ -322,8 +322,8 @@ export function clearFinished(): Answer<"clear_finished"> {
   return invoke("clear_finished", {});
 }
 
-export function queueSnapshot(): Answer<"queue_snapshot"> {
-  return invoke("queue_snapshot", {});
+export function queueSnapshot(args: Args<"queue_snapshot"> = {}): Answer<"queue_snapshot"> {
+  return invoke("queue_snapshot", args);
 }
 
 export function inLibrary(args: Args<"in_library">): Answer<"in_library"> {

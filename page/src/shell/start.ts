@@ -16,7 +16,6 @@ import {
   settings,
   toast,
 } from "./app";
-import { followCore } from "../state/core_state";
 import { warmMediaPipeline } from "../state/media_warmup";
 import * as core from "./core_calls";
 import { playback } from "./places";
@@ -76,16 +75,13 @@ async function openHandedText(): Promise<void> {
   await searchBox.openText(text);
 }
 
-export function startShell(): void {
+// `settingsIn` answers once the settings have been read (or could not be).
+export function startShell(settingsIn: Promise<void>): void {
   followTheme();
   wireShortcuts();
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());
-  followCore();
   // Until the settings are in, the shell shows an empty screen.
-  void settings
-    .refresh()
-    .catch(() => {})
-    .then(firstDisplay);
+  void settingsIn.then(firstDisplay);
 }

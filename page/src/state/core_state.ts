@@ -4,10 +4,10 @@
 import { engineState, ensureEngine, loadSettings, queueSnapshot, saveSettings } from "../api/commands";
 import { onEvent, onOpen } from "../api/events";
 import { EngineStore } from "./engine";
-import { QueueMirror } from "./queue";
+import { historyFirstRows, QueueMirror } from "./queue";
 import { SettingsStore } from "./settings";
 
-export const queue = new QueueMirror(queueSnapshot);
+export const queue = new QueueMirror((newest) => queueSnapshot(newest === undefined ? {} : { newest }));
 export const settings = new SettingsStore(loadSettings, (patch) => saveSettings({ patch }));
 export const engine = new EngineStore(engineState, (force) => ensureEngine({ force }));
 
@@ -16,12 +16,38 @@ function refreshAll(): void {
   for (const store of [queue, settings, engine]) store.refresh().catch(() => {});
 }
 
-export function followCore(): void {
+// After the next frame has been painted; a page kept out of sight paints
+// none, so not later than a moment.
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const latest = setTimeout(resolve, 250);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(latest);
+        resolve();
+      }),
+    );
+  });
+}
+
+// Answers once the settings are in (or could not be read).
+export function followCore(): Promise<void> {
   onEvent("queue", (delta) => queue.receive(delta));
   onEvent("settings", (record) => settings.receive(record));
   onEvent("engine", (record) => engine.receive(record));
   onEvent("resync", refreshAll);
-  // Every (re)connection may have missed changes; the stream is open before
-  // the snapshots are asked, so none falls in between.
-  onOpen(refreshAll);
+  // The first states are asked at once, not once the stream is open: the
+  // stream's opening then costs no extra round trip before the history
+  // shows. Whatever changed before the stream opened came in no event, so
+  // the first opening checks the versions; a reopening asks again.
+  let reopened = false;
+  onOpen(() => {
+    if (reopened) return refreshAll();
+    reopened = true;
+    for (const store of [settings, engine]) store.refresh().catch(() => {});
+    queue.catchUp().catch(() => {});
+  });
+  void queue.start(historyFirstRows, afterPaint).catch(() => {});
+  void engine.refresh().catch(() => {});
+  return settings.refresh().catch(() => {});
 }

@@ -105,6 +105,100 @@ describe("QueueMirror", () => {
     expect(snapshot).toHaveBeenCalledTimes(1);
   });
 
+  // At start the newest batches are asked for first and the whole state
+  // after the first paint, while the stream opens; each event lands once,
+  // whichever comes first.
+  describe("at start", () => {
+    const newest: QueueState = { batches: [batch("b1")], items: [item("b1", "t1")], library: {} };
+    const whole: QueueState = {
+      batches: [batch("b0"), batch("b1")],
+      items: [item("b0", "t0"), item("b1", "t1")],
+      library: { t0: "/music/t0.mp3" },
+    };
+    const tick = (version: number, progress: number) =>
+      delta(version, { items: [item("b1", "t1", { state: "downloading", progress })] });
+
+    // `events` come before the answers ("first"), between them ("between") or
+    // after both ("after"); the whole state is made at `wholeAt`, with what
+    // the events before it carried.
+    it.each([
+      {
+        name: "events before the first answer, older and newer than it",
+        at: "first",
+        wholeAt: 7,
+        events: [tick(5, 10), tick(6, 20), tick(7, 30)],
+      },
+      { name: "events between the answers", at: "between", wholeAt: 6, events: [tick(7, 30)] },
+      { name: "events after both answers", at: "after", wholeAt: 6, events: [tick(7, 30)] },
+      { name: "an event repeated", at: "between", wholeAt: 6, events: [tick(7, 30), tick(7, 99)] },
+    ])("$name", async ({ at, wholeAt, events }) => {
+      const answers = { newest: deferred<Answer>(), whole: deferred<Answer>() };
+      const snapshot = vi.fn(
+        (count?: number) => (count === undefined ? answers.whole : answers.newest).promise,
+      );
+      const mirror = new QueueMirror(snapshot);
+      const painted = deferred<void>();
+      const started = mirror.start(40, () => painted.promise);
+      const send = () => events.forEach((event) => mirror.receive(event));
+      expect(snapshot.mock.calls).toEqual([[40]]);
+
+      if (at === "first") send();
+      answers.newest.resolve({ version: 6, value: structuredClone(newest) });
+      await vi.waitFor(() => expect(mirror.loaded).toBe(true));
+      expect([mirror.complete, mirror.batches().map((b) => b.id)]).toEqual([false, ["b1"]]);
+      painted.resolve();
+      await vi.waitFor(() => expect(snapshot).toHaveBeenCalledTimes(2));
+      if (at === "between") send();
+      const made = structuredClone(whole);
+      if (wholeAt === 7) made.items[1] = tick(7, 30).items[0];
+      answers.whole.resolve({ version: wholeAt, value: made });
+      await started;
+      if (at === "after") send();
+
+      expect(snapshot.mock.calls).toEqual([[40], []]);
+      expect(mirror.complete).toBe(true);
+      expect(mirror.coreVersion).toBe(7);
+      expect(mirror.items().map((i) => [i.key, i.progress])).toEqual([
+        ["b0:t0", 0],
+        ["b1:t1", 30],
+      ]);
+    });
+
+    it("asks again for a whole state older than the newest batches it holds", async () => {
+      const versions = [6, 2, 8];
+      const snapshot = vi.fn(async () => ({ version: versions.shift()!, value: structuredClone(whole) }));
+      const mirror = new QueueMirror(snapshot);
+      await mirror.start(40, async () => {});
+      await vi.waitFor(() => expect([mirror.complete, mirror.coreVersion]).toEqual([true, 8]));
+      expect(snapshot).toHaveBeenCalledTimes(3);
+    });
+
+    it("asks for the whole state at once when the newest batches cannot be had", async () => {
+      const snapshot = vi.fn(async (count?: number) => {
+        if (count !== undefined) throw new Error("refused");
+        return { version: 2, value: structuredClone(whole) };
+      });
+      const mirror = new QueueMirror(snapshot);
+      await mirror.start(40, async () => {});
+      expect([mirror.complete, mirror.coreVersion]).toEqual([true, 2]);
+    });
+
+    // The stream opened after the first answer was made: a copy behind the
+    // core's version then fetches the whole state, unless events caught it up.
+    it.each([
+      { name: "behind, no event to come", events: [], fetched: 1 },
+      { name: "caught up by the stream", events: [tick(4, 50)], fetched: 0 },
+      { name: "level", at: 3, events: [], fetched: 0 },
+    ])("checks the version once the stream is open: $name", async ({ at = 4, events, fetched }) => {
+      const { mirror, snapshot, answerWith } = await mirrorAt(3);
+      answerWith(async () => ({ version: at, value: { batches: [], items: [], library: {} } }));
+      events.forEach((event) => mirror.receive(event));
+      await mirror.catchUp();
+      await vi.waitFor(() => expect(mirror.coreVersion).toBe(at));
+      expect(snapshot.mock.calls).toEqual([[0], ...Array(fetched).fill([])]);
+    });
+  });
+
   it("ignores a whole state older than its copy", async () => {
     const { mirror, answerWith } = await mirrorAt(3);
     mirror.receive(delta(4, { items: [item("b1", "t1", { state: "done" })] }));

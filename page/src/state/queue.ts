@@ -1,11 +1,19 @@
 // The page's copy of the download queue. Each `queue` event carries only
 // what changed since the version before it; an event that does not follow
 // the copy's version (a missed one) fetches the whole state instead, and
-// the events that arrive meanwhile are laid over it once it is in.
+// the events that arrive meanwhile are laid over it once it is in. At start
+// the newest batches come first, so that a long history shows before the
+// rest of it is in.
 
 import type { Batch, QueueDelta, QueueItem, QueueState } from "../api/records";
-import type { Snapshot } from "./record_store";
 import { Versioned, type Unsubscribe } from "./versioned";
+
+// Asks the core for the whole state, or with `newest` for the newest batches
+// only (their items and library entries), with the state's version.
+export type QueueSnapshot = (newest?: number) => Promise<{ version: number; value: QueueState }>;
+
+// As many batches as the history shows before it grows.
+export const historyFirstRows = 40;
 
 // The batches a published change concerned (their record or their items), or
 // null when a whole new state came in and any may have changed.
@@ -14,6 +22,8 @@ export type TouchedBatches = ReadonlySet<string> | null;
 export class QueueMirror extends Versioned {
   // The core's version of this copy; -1 before the first snapshot.
   coreVersion = -1;
+  // False while the copy holds only the newest batches.
+  complete = false;
   private readonly batchMap = new Map<string, Batch>();
   private readonly itemMap = new Map<string, QueueItem>();
   private readonly libraryMap = new Map<string, string>();
@@ -24,9 +34,29 @@ export class QueueMirror extends Versioned {
   private waiting: QueueDelta[] = [];
   private refreshing = false;
   private requests = 0;
+  // A version the core had once the event stream was open; a copy behind it
+  // may have missed changes that no event will bring.
+  private floor = -1;
 
-  constructor(private readonly snapshot: Snapshot<QueueState>) {
+  constructor(private readonly snapshot: QueueSnapshot) {
     super();
+  }
+
+  // The newest batches first; after `settled` (the first paint), the whole
+  // state.
+  async start(newest: number, settled: () => Promise<void>): Promise<void> {
+    await this.refresh(newest).catch(() => {});
+    await settled();
+    if (!this.complete && !this.refreshing) await this.refresh();
+  }
+
+  // The stream opened after the first requests went out: what changed in
+  // between came in no event. A copy still behind the core's version then,
+  // once its requests are in, fetches the whole state.
+  async catchUp(): Promise<void> {
+    const { version } = await this.snapshot(0);
+    this.floor = Math.max(this.floor, version);
+    this.fetchIfBehind();
   }
 
   get loaded(): boolean {
@@ -44,21 +74,27 @@ export class QueueMirror extends Versioned {
     this.publish();
   }
 
-  // Fetches the whole state; only the newest request may publish, and a
-  // state older than the copy is ignored.
-  async refresh(): Promise<void> {
+  // Fetches the whole state, or the newest batches while the copy is not
+  // complete; only the newest request may publish, and a state older than
+  // the copy is ignored.
+  async refresh(newest?: number): Promise<void> {
     const mine = ++this.requests;
     this.refreshing = true;
     let answer: { version: number; value: QueueState };
     try {
-      answer = await this.snapshot();
+      answer = await (newest === undefined ? this.snapshot() : this.snapshot(newest));
     } catch (error) {
       if (mine === this.requests) this.refreshing = false;
       throw error;
     }
     if (mine !== this.requests) return;
     this.refreshing = false;
-    if (answer.version >= this.coreVersion) this.replace(answer.value, answer.version);
+    const whole = newest === undefined;
+    const fresh = answer.version >= this.coreVersion;
+    if (fresh && (whole || !this.complete)) this.replace(answer.value, answer.version, whole);
+    // Changes laid over the newest batches cannot be laid again over an
+    // older whole state: it is asked for once more.
+    const again = whole && !fresh && !this.complete;
     const waiting = this.waiting.sort((a, b) => a.version - b.version);
     this.waiting = [];
     for (const [at, delta] of waiting.entries()) {
@@ -71,6 +107,11 @@ export class QueueMirror extends Versioned {
       this.apply(delta);
     }
     this.publish();
+    this.fetchIfBehind(again);
+  }
+
+  private fetchIfBehind(behind = false): void {
+    if (!this.refreshing && (behind || this.coreVersion < this.floor)) this.refresh().catch(() => {});
   }
 
   // Called before the other listeners on each publish, with the batches the
@@ -151,7 +192,7 @@ export class QueueMirror extends Versioned {
     return items;
   }
 
-  private replace(state: QueueState, version: number): void {
+  private replace(state: QueueState, version: number, complete: boolean): void {
     this.batchMap.clear();
     this.itemMap.clear();
     this.libraryMap.clear();
@@ -161,6 +202,7 @@ export class QueueMirror extends Versioned {
     for (const item of state.items) this.putItem(item);
     for (const [id, path] of Object.entries(state.library)) this.libraryMap.set(id, path);
     this.coreVersion = version;
+    this.complete = complete;
     this.touched = null;
   }
 

@@ -2,6 +2,8 @@
 // the whole state for a page that (re)starts following it, and which tracks
 // the library holds.
 
+#include <algorithm>
+
 #include "core/app/app_service.h"
 #include "core/app/queue_view.h"
 
@@ -41,9 +43,12 @@ void addQueueCommands(AppService& app) {
     queue.clearFinished();
     co_return nullptr;
   });
-  app.handle("queue_snapshot", [&queue](Json) -> Task<std::string> {
+  app.handle("queue_snapshot", [&queue](Json args) -> Task<std::string> {
     co_await queue.loaded();
-    co_return queueSnapshotText(queue);
+    std::optional<std::size_t> newest;
+    if (auto count = optionalIntegerArg(args, "newest"))
+      newest = static_cast<std::size_t>(std::max<std::int64_t>(*count, 0));
+    co_return queueSnapshotText(queue, newest);
   });
   app.handle("in_library", [&queue](Json args) -> Task<Json> {
     auto found =

@@ -1,6 +1,7 @@
 #include "core/app/queue_view.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,50 @@ Json recordsInOrder(const pipeline::InsertionMap<T>& map, const std::set<std::st
   return records;
 }
 
+// The ids of the `count` batches the history lists first: newest first, and
+// among equal times the earlier in the queue's order.
+std::set<std::string> newestBatchIds(const pipeline::DownloadQueue& queue, std::size_t count) {
+  std::vector<const pipeline::Batch*> batches;
+  for (const auto& batch : queue.batches()) batches.push_back(batch.get());
+  count = std::min(count, batches.size());
+  std::partial_sort(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(count),
+                    batches.end(), [&](const auto* a, const auto* b) {
+                      if (a->createdAt != b->createdAt) return a->createdAt > b->createdAt;
+                      return queue.batches().rank(a->id) < queue.batches().rank(b->id);
+                    });
+  std::set<std::string> ids;
+  for (std::size_t at = 0; at < count; ++at) ids.insert(batches[at]->id);
+  return ids;
+}
+
+std::string snapshotText(std::uint64_t version, const Json& batches, const std::string& itemsText,
+                         const Json& library) {
+  return "{\"version\":" + std::to_string(version) +
+         ",\"value\":{\"batches\":" + dumpJson(batches) + ",\"items\":" + itemsText +
+         ",\"library\":" + dumpJson(library) + "}}";
+}
+
 }  // namespace
 
-std::string queueSnapshotText(const pipeline::DownloadQueue& queue) {
+std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
+                              std::optional<std::size_t> newest) {
   Json batches = Json::array();
-  for (const auto& batch : queue.batches()) batches.push_back(*batch);
-  Json library(queue.library());
-  return "{\"version\":" + std::to_string(queue.getVersion()) +
-         ",\"value\":{\"batches\":" + dumpJson(batches) + ",\"items\":" + queue.itemsText() +
-         ",\"library\":" + dumpJson(library) + "}}";
+  if (!newest) {
+    for (const auto& batch : queue.batches()) batches.push_back(*batch);
+    return snapshotText(queue.getVersion(), batches, queue.itemsText(), Json(queue.library()));
+  }
+  auto ids = newestBatchIds(queue, *newest);
+  for (const auto& batch : queue.batches())
+    if (ids.contains(batch->id)) batches.push_back(*batch);
+  Json items = Json::array();
+  Json library = Json::object();
+  for (const auto& item : queue.items()) {
+    if (!ids.contains(item->batchId)) continue;
+    items.push_back(*item);
+    auto saved = queue.library().find(item->track.id);
+    if (saved != queue.library().end()) library[saved->first] = saved->second;
+  }
+  return snapshotText(queue.getVersion(), batches, dumpJson(items), library);
 }
 
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,

@@ -3,7 +3,9 @@
 // with its version, and per version only what changed, so that a progress
 // tick costs the same whatever the length of the history.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/pipeline/download_queue.h"
@@ -13,8 +15,12 @@ namespace sondrel::app {
 
 // {version, value: {batches, items, library}} as compact JSON text, lists in
 // the queue's order. The items come from the queue's text of each, so a long
-// history is not turned into values again on every request.
-std::string queueSnapshotText(const pipeline::DownloadQueue& queue);
+// history is not turned into values again on every request. With `newest`,
+// only the newest batches (the history's first rows), their items and the
+// library entries of their tracks: a first answer that a long history does
+// not slow down.
+std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
+                              std::optional<std::size_t> newest = std::nullopt);
 
 // {version, base, batches, items, removedBatches, removedItems, library}:
 // the records changed or added, the ids and keys removed, and the library

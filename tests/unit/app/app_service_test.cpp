@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "core/app/page_api.h"
 #include "host/app_identity.h"
@@ -236,6 +237,65 @@ TEST(QueueEvents, FollowingTheChangesAloneEndsWithTheSnapshot) {
   kit.call("remove_batch", {{"batchId", batchId}});
   follow();
   EXPECT_TRUE(mirror["value"]["items"].empty());
+}
+
+// The first answer of a long history is the whole state cut to the batches
+// the history lists first: newest first, equal times in the queue's order.
+TEST(QueueEvents, TheNewestBatchesComeWithTheirItemsAndLibraryEntriesOnly) {
+  AppKit kit;
+  auto batch = [](const std::string& id, int createdAt) {
+    return Json{
+        {"id", id}, {"title", id}, {"createdAt", createdAt}, {"done", true}, {"folder", ""}};
+  };
+  auto item = [](const std::string& batchId, const std::string& trackId) {
+    return Json{{"key", batchId + ":" + trackId},
+                {"batchId", batchId},
+                {"track", track(trackId, trackId)},
+                {"index", 0},
+                {"format", "mp3"},
+                {"state", "done"},
+                {"progress", 100},
+                {"attempts", 1},
+                {"path", "/m/" + trackId + ".mp3"}};
+  };
+  kit.saveQueue(
+      Json{{"batches", {batch("old", 1), batch("tieA", 5), batch("new", 9), batch("tieB", 5)}},
+           {"items",
+            {item("old", "t1"), item("new", "t2"), item("tieA", "t3"), item("tieB", "t4"),
+             item("new", "t5")}},
+           {"library",
+            {{"t1", "/m/t1.mp3"},
+             {"t2", "/m/t2.mp3"},
+             {"t3", "/m/t3.mp3"},
+             {"t4", "/m/t4.mp3"},
+             {"t5", "/m/t5.mp3"}}}});
+  kit.start();
+  Json whole = kit.call("queue_snapshot").body;
+  auto cut = [&](const std::set<std::string>& ids) {
+    Json value{{"batches", Json::array()}, {"items", Json::array()}, {"library", Json::object()}};
+    for (const auto& batch : whole["value"]["batches"])
+      if (ids.contains(batch["id"])) value["batches"].push_back(batch);
+    for (const auto& item : whole["value"]["items"]) {
+      if (!ids.contains(item["batchId"])) continue;
+      value["items"].push_back(item);
+      std::string trackId = item["track"]["id"];
+      value["library"][trackId] = whole["value"]["library"][trackId];
+    }
+    return Json{{"version", whole["version"]}, {"value", value}};
+  };
+  struct Case {
+    int newest;
+    std::set<std::string> ids;
+  };
+  for (const auto& [newest, ids] : std::vector<Case>{{0, {}},
+                                                     {1, {"new"}},
+                                                     {2, {"new", "tieA"}},
+                                                     {3, {"new", "tieA", "tieB"}},
+                                                     {9, {"old", "new", "tieA", "tieB"}}}) {
+    auto answer = kit.call("queue_snapshot", {{"newest", newest}});
+    ASSERT_TRUE(answer.ok) << answer.body.dump();
+    EXPECT_EQ(answer.body, cut(ids)) << "newest " << newest << ": " << answer.body.dump();
+  }
 }
 
 TEST(StoreEvents, SettingsAndEngineCarryTheirWholeRecordWithItsVersion) {

@@ -7,6 +7,7 @@ import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../components/pure";
 import { useVersion } from "../../shell/use_version";
+import { historyFirstRows } from "../../state/queue";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
 import { shownBatch, type DownloadsServices } from "./services";
@@ -15,11 +16,10 @@ import "./history_list.css";
 
 // A long history paints its first rows at once and adds the rest a step at
 // a time after each paint, so that the window shows without waiting for them.
-const firstRows = 40;
 const rowsPerStep = 200;
 
 function useGrowingCount(total: number): number {
-  const [count, setCount] = useState(firstRows);
+  const [count, setCount] = useState(historyFirstRows);
   useEffect(() => {
     if (count >= total) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
