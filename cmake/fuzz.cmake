@@ -1,6 +1,7 @@
 # libFuzzer targets: each tests/fuzz/<name>.cpp becomes build-sanitize/fuzz/fuzz_<name>,
-# with its seed corpus in tests/fuzz/corpus/<name>/ and, when there is one, a
-# dictionary tests/fuzz/<name>.dict. scripts/fuzz runs them (make fuzz).
+# seeded from tests/fuzz/corpus/<name>/ or the fixture folders named in
+# tests/fuzz/<name>.seeds, with a dictionary tests/fuzz/<name>.dict when there
+# is one. scripts/fuzz runs them (make fuzz).
 # Each links only the module it reads with, so the first can run while the
 # later modules still build.
 set(fuzz_modules
