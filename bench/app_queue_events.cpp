@@ -8,6 +8,7 @@
 
 #include "bench/ordinary_track.h"
 #include "core/app/app_service.h"
+#include "core/runtime/clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
 
@@ -121,6 +122,8 @@ Measured measure(int batches) {
   loop.run(core.queue().enqueue(request));
   loop.run([&]() -> Task<void> {
     while (!ticked) co_await yieldNow();
+    // Changes close together go out as one event, a spell later.
+    co_await sleep(app::QueueEvents::kSpellMs);
   }());
   // The last queue event is the tick's.
   for (const auto& event : app.events().waitAfter(0, std::chrono::milliseconds(0)).events)

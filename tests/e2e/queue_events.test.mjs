@@ -54,7 +54,9 @@ function installFakeEngine(data) {
   const audio = join(data, "tone.m4a");
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
     "-c:a", "aac", "-b:a", "64k", audio]);
-  placeEngine(data, { conf: `source=${audio}\n` });
+  // Progress lines further apart than the core gathers changes, so that
+  // each comes as its own event and one of them can be lost.
+  placeEngine(data, { conf: `source=${audio}\nticks=3\nevery=0.3\n` });
 }
 
 // Reads the server-sent events of `url`, calling onEvent(name, payload);

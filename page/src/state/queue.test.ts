@@ -199,6 +199,15 @@ describe("QueueMirror", () => {
     });
   });
 
+  it("lays a change that spans its version over it, as it is at the change's version", async () => {
+    const { mirror, snapshot } = await mirrorAt(5);
+    mirror.receive(delta(7, { base: 3, items: [item("b1", "t1", { state: "downloading", progress: 60 })] }));
+    mirror.receive(delta(8, { base: 7, removedItems: ["b1:t2"] }));
+    expect(snapshot).not.toHaveBeenCalled();
+    expect(mirror.coreVersion).toBe(8);
+    expect(mirror.items().map((i) => [i.key, i.progress])).toEqual([["b1:t1", 60]]);
+  });
+
   it("ignores a whole state older than its copy", async () => {
     const { mirror, answerWith } = await mirrorAt(3);
     mirror.receive(delta(4, { items: [item("b1", "t1", { state: "done" })] }));

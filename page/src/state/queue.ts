@@ -1,6 +1,7 @@
 // The page's copy of the download queue. Each `queue` event carries only
-// what changed since the version before it; an event that does not follow
-// the copy's version (a missed one) fetches the whole state instead, and
+// what changed after its `base` version, as it is at its `version`, so it
+// applies on top of any version between the two; an event whose base is
+// past the copy's version (a missed one) fetches the whole state instead, and
 // the events that arrive meanwhile are laid over it once it is in. At start
 // the newest batches come first, so that a long history shows before the
 // rest of it is in.
@@ -65,7 +66,7 @@ export class QueueMirror extends Versioned {
 
   receive(delta: QueueDelta): void {
     if (typeof delta?.version !== "number" || delta.version <= this.coreVersion) return;
-    if (this.refreshing || delta.base !== this.coreVersion) {
+    if (this.refreshing || delta.base > this.coreVersion) {
       this.waiting.push(delta);
       if (!this.refreshing) void this.refresh();
       return;
@@ -99,7 +100,7 @@ export class QueueMirror extends Versioned {
     this.waiting = [];
     for (const [at, delta] of waiting.entries()) {
       if (delta.version <= this.coreVersion) continue;
-      if (delta.base !== this.coreVersion) {
+      if (delta.base > this.coreVersion) {
         this.waiting = waiting.slice(at);
         void this.refresh();
         break;

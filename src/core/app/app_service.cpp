@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "core/app/queue_view.h"
-
 namespace sondrel::app {
 
 AppService::AppService(Core& core, NativeFacilities* native, updater::Updater* updater)
@@ -54,10 +52,9 @@ void AppService::handle(const std::string& name, CommandTable::TextHandler handl
 }
 
 void AppService::followStores() {
-  auto& queue = core_.queue();
   unsubscribes_.push_back(
-      queue.subscribe([this, &queue](const pipeline::QueueChange& change, std::uint64_t version) {
-        events_.publish("queue", queueDelta(queue, change, version));
+      core_.queue().subscribe([this](const pipeline::QueueChange& change, std::uint64_t version) {
+        queueEvents_.changed(change, version);
       }));
   unsubscribes_.push_back(publishStore(events_, "settings", core_.settings().store(),
                                        [](const pipeline::Settings& value) { return value; }));

@@ -14,6 +14,7 @@
 #include "core/app/hand_over.h"
 #include "core/app/media_tokens.h"
 #include "core/app/native_facilities.h"
+#include "core/app/queue_events.h"
 #include "core/app/self_test_request.h"
 #include "host/updater/updater.h"
 
@@ -60,6 +61,7 @@ class AppService {
   EventHub events_;
   MediaTokens media_;
   HandOver handOver_{core_.host(), events_};
+  QueueEvents queueEvents_{core_.queue(), events_};
   SelfTestRequest selfTest_{core_.host()};
   std::vector<std::function<void()>> unsubscribes_;
 };

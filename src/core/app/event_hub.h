@@ -5,8 +5,8 @@
 // read by the bridge's stream threads.
 //
 // State events carry the store's `version`. An event with `value` replaces
-// the page's mirror; any other state event is a change that applies only on
-// top of the version named by its `base` (else the page asks for a snapshot).
+// the page's mirror; any other state event is a change that applies on top
+// of a version from its `base` to its own (else the page asks for a snapshot).
 
 #include <chrono>
 #include <condition_variable>

@@ -71,14 +71,14 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
 }
 
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,
-                std::uint64_t version) {
+                std::uint64_t version, std::uint64_t base) {
   Json library = Json::object();
   for (const auto& id : change.library) {
     auto found = queue.library().find(id);
     library[id] = found == queue.library().end() ? Json(nullptr) : Json(found->second);
   }
   return Json{{"version", version},
-              {"base", version - 1},
+              {"base", base},
               {"batches", recordsInOrder(queue.batches(), change.batches)},
               {"items", recordsInOrder(queue.items(), change.items)},
               {"removedBatches", change.removedBatches},

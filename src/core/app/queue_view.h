@@ -24,8 +24,10 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
 
 // {version, base, batches, items, removedBatches, removedItems, library}:
 // the records changed or added, the ids and keys removed, and the library
-// entries set (a path) or gone (null). It applies on top of version `base`.
+// entries set (a path) or gone (null), for the changes after `base` up to
+// `version`. Records are sent as they are now, so the delta applies on top
+// of any version from `base` to `version`.
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,
-                std::uint64_t version);
+                std::uint64_t version, std::uint64_t base);
 
 }  // namespace sondrel::app

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/app/page_api.h"
+#include "core/runtime/clock.h"
 #include "host/app_identity.h"
 #include "tests/unit/app/app_kit.h"
 
@@ -237,6 +238,39 @@ TEST(QueueEvents, FollowingTheChangesAloneEndsWithTheSnapshot) {
   kit.call("remove_batch", {{"batchId", batchId}});
   follow();
   EXPECT_TRUE(mirror["value"]["items"].empty());
+}
+
+// Changes close together go out as one event, which applies on top of any
+// version it spans: the page may hold a snapshot taken in between.
+TEST(QueueEvents, ChangesCloseTogetherGoOutAsOneEvent) {
+  AppKit kit;
+  kit.start();
+  Json first = kit.call("queue_snapshot").body;
+  std::vector<catalogue::Track> tracks{track("a", "unmatched"), track("b", "unmatched")};
+  kit.call("enqueue", {{"source", "album:x"}, {"title", "X"}, {"tracks", tracks}});
+  Json between = kit.call("queue_snapshot").body;
+  std::string batchId = between["value"]["batches"][0]["id"];
+  kit.call("retry", {{"key", batchId + ":a"}});
+  kit.call("remove_batch", {{"batchId", batchId}});
+  kit.call("enqueue",
+           {{"source", "album:y"}, {"title", "Y"}, {"tracks", {track("c", "unmatched")}}});
+  kit.loop.run([]() -> Task<void> { co_await sleep(3 * QueueEvents::kSpellMs); }());
+  Json last = kit.call("queue_snapshot").body;
+
+  std::vector<Json> events;
+  for (const auto& [name, event] : kit.events())
+    if (name == "queue") events.push_back(event);
+  EXPECT_LT(events.size(),
+            last["version"].get<std::uint64_t>() - first["version"].get<std::uint64_t>());
+  for (Json mirror : {first, between}) {
+    for (const auto& event : events) {
+      if (event["version"] <= mirror["version"]) continue;
+      ASSERT_LE(event["base"], mirror["version"]);
+      applyDelta(mirror["value"], event);
+      mirror["version"] = event["version"];
+    }
+    EXPECT_EQ(mirror, last) << Json::diff(mirror, last).dump();
+  }
 }
 
 // The first answer of a long history is the whole state cut to the batches
