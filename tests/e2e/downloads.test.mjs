@@ -121,7 +121,13 @@ describe("the history list", () => {
     await page.waitForTimeout(500);
     assert.ok(asked.has("/0.jpg"), "the top cover loads");
     assert.ok(!asked.has(`/${count - 1}.jpg`), `the bottom cover waits (asked ${asked.size})`);
-    await historyRow(page, `Batch ${count - 1}`).scrollIntoViewIfNeeded();
+    // Rows far down are drawn as the list is scrolled toward them.
+    const last = historyRow(page, `Batch ${count - 1}`);
+    for (let step = 0; step < 50 && !(await last.count()); step++) {
+      await page.locator(".sidebar-list").evaluate((list) => list.scrollTo(0, list.scrollHeight));
+      await page.waitForTimeout(100);
+    }
+    await last.scrollIntoViewIfNeeded();
     await page.waitForTimeout(500);
     assert.ok(asked.has(`/${count - 1}.jpg`), "the bottom cover loads once scrolled to");
   });

@@ -130,19 +130,51 @@ describe("the history list", () => {
 });
 
 describe("a long history", () => {
-  it("paints its first rows at once and the rest soon after", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
-    try {
-      const batches = Array.from({ length: 250 }, (_, n) => batch(`b${n}`, 1000 - n, { done: true }));
-      show(fakeDownloads(batches, []));
-      expect(rowsShown()).toHaveLength(40);
-      expect(rowsShown()[0].querySelector(".history-title-text")?.textContent).toBe("Batch b0");
-      for (let step = 0; step < 10 && rowsShown().length < 250; step++)
-        await act(async () => void (await vi.runAllTimersAsync()));
-      expect(rowsShown()).toHaveLength(250);
-      expect(rowsShown().at(-1)?.querySelector(".history-title-text")?.textContent).toBe("Batch b249");
-    } finally {
-      vi.useRealTimers();
+  // The observer of the list's end: `reach` tells it whether the end has come
+  // within reach of the visible part.
+  type Watch = { seen: Element[]; callback: IntersectionObserverCallback; live: boolean };
+  const observers: Watch[] = [];
+  class FakeObserver {
+    readonly entry: Watch;
+    constructor(callback: IntersectionObserverCallback) {
+      this.entry = { seen: [], callback, live: true };
+      observers.push(this.entry);
     }
+    observe(element: Element) {
+      this.entry.seen.push(element);
+    }
+    disconnect() {
+      this.entry.live = false;
+    }
+  }
+  const reach = (isIntersecting: boolean) =>
+    act(() => {
+      for (const { seen, callback } of observers.filter((each) => each.live))
+        callback(seen.map((target) => ({ target, isIntersecting }) as IntersectionObserverEntry), {} as never);
+    });
+  const title = (row: Element | undefined) => row?.querySelector(".history-title-text")?.textContent;
+
+  beforeEach(() => vi.stubGlobal("IntersectionObserver", FakeObserver));
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    observers.length = 0;
+  });
+
+  it("draws its first rows at once, keeps room for the rest and draws more as its end comes within reach", () => {
+    const batches = Array.from({ length: 250 }, (_, n) => batch(`b${n}`, 1000 - n, { done: true }));
+    show(fakeDownloads(batches, []));
+    const rest = () => host.querySelector<HTMLElement>(".history-rest");
+    expect([rowsShown().length, title(rowsShown()[0]), rest()?.style.height]).toEqual([40, "Batch b0", "12600px"]);
+
+    reach(false);
+    expect(rowsShown()).toHaveLength(40);
+    const steps: number[] = [];
+    for (let step = 0; step < 5; step++) {
+      reach(true);
+      steps.push(rowsShown().length);
+    }
+    expect(steps).toEqual([140, 240, 250, 250, 250]);
+    expect([title(rowsShown().at(-1)), rest()]).toEqual(["Batch b249", null]);
+    expect(observers.filter((each) => each.live)).toHaveLength(0);
   });
 });

@@ -2,7 +2,8 @@
 // redraws when batches come, go or move; each row follows its own batch, the
 // page on show and the player, so a progress tick redraws one row.
 
-import { useEffect, useState } from "preact/hooks";
+import type { RefObject } from "preact";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../components/pure";
@@ -14,35 +15,58 @@ import { shownBatch, type DownloadsServices } from "./services";
 import { useFollow } from "./use_follow";
 import "./history_list.css";
 
-// A long history paints its first rows at once and adds the rest a step at
-// a time after each paint, so that the window shows without waiting for them.
-const rowsPerStep = 200;
+// A long history draws its first rows at once and more as the list is
+// scrolled toward them: the rows far below would otherwise cost every frame
+// (their lazy covers and their place are checked on each one). The rows not
+// drawn yet keep their room, so the scroll bar is true to the whole list.
+const rowsPerStep = 100;
+const rowHeight = 60;
+// How far below the list's visible part rows are drawn before they show.
+const reach = "800px";
 
-function useGrowingCount(total: number): number {
+function scroller(element: HTMLElement): HTMLElement | null {
+  for (let at = element.parentElement; at; at = at.parentElement) {
+    const { overflowY } = getComputedStyle(at);
+    if (overflowY === "auto" || overflowY === "scroll") return at;
+  }
+  return null;
+}
+
+function useRowsInReach(total: number): [number, RefObject<HTMLLIElement>] {
   const [count, setCount] = useState(historyFirstRows);
+  const rest = useRef<HTMLLIElement>(null);
   useEffect(() => {
-    if (count >= total) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setCount(count + rowsPerStep))));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    const element = rest.current;
+    if (!element || count >= total) return;
+    // Observed anew after each step, so a list still short of the visible
+    // part grows again at once.
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) setCount(count + rowsPerStep);
+      },
+      { root: scroller(element), rootMargin: `0px 0px ${reach} 0px` },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
   }, [count, total]);
-  return Math.min(count, total);
+  return [Math.min(count, total), rest];
 }
 
 export function HistoryListView({ services }: { services: DownloadsServices }) {
   const { rows } = services;
   useVersion(rows);
-  const shown = useGrowingCount(rows.order.length);
+  const total = rows.order.length;
+  const [shown, rest] = useRowsInReach(total);
   if (!rows.loaded) return null;
-  if (!rows.order.length) return <p class="history-empty">{uiText("historyEmpty")}</p>;
+  if (!total) return <p class="history-empty">{uiText("historyEmpty")}</p>;
   return (
     <ul class="history-list">
       {rows.order.slice(0, shown).map((id) => (
         <HistoryRow key={id} batchId={id} services={services} />
       ))}
+      {shown < total && (
+        <li class="history-rest" ref={rest} aria-hidden="true" style={{ height: `${(total - shown) * rowHeight}px` }} />
+      )}
     </ul>
   );
 }
