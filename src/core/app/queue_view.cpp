@@ -41,10 +41,10 @@ std::set<std::string> newestBatchIds(const pipeline::DownloadQueue& queue, std::
 }
 
 std::string snapshotText(std::uint64_t version, const Json& batches, const std::string& itemsText,
-                         const Json& library) {
+                         const std::string& libraryText) {
   return "{\"version\":" + std::to_string(version) +
          ",\"value\":{\"batches\":" + dumpJson(batches) + ",\"items\":" + itemsText +
-         ",\"library\":" + dumpJson(library) + "}}";
+         ",\"library\":" + libraryText + "}}";
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
   Json batches = Json::array();
   if (!newest) {
     for (const auto& batch : queue.batches()) batches.push_back(*batch);
-    return snapshotText(queue.getVersion(), batches, queue.itemsText(), Json(queue.library()));
+    return snapshotText(queue.getVersion(), batches, queue.itemsText(), queue.libraryText());
   }
   auto ids = newestBatchIds(queue, *newest);
   for (const auto& batch : queue.batches())
@@ -67,7 +67,7 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
     auto saved = queue.library().find(item->track.id);
     if (saved != queue.library().end()) library[saved->first] = saved->second;
   }
-  return snapshotText(queue.getVersion(), batches, dumpJson(items), library);
+  return snapshotText(queue.getVersion(), batches, dumpJson(items), dumpJson(library));
 }
 
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,

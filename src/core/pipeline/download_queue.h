@@ -83,6 +83,8 @@ class DownloadQueue {
   // The items as a compact JSON array, from each item's text kept since its
   // last change.
   std::string itemsText() const;
+  // The library as a compact JSON object.
+  std::string libraryText() const;
   std::uint64_t getVersion() const { return changes_.version(); }
   std::function<void()> subscribe(std::function<void(const QueueChange&, std::uint64_t)> listener) {
     return changes_.subscribe(std::move(listener));
@@ -116,6 +118,8 @@ class DownloadQueue {
   Task<void> saveNow();
   Task<void> removeStaleWork(std::set<std::string> unfinished);
   Task<void> write(std::string text);
+  void appendItemsText(std::string& out) const;
+  void appendLibraryText(std::string& out) const;
   // The batch's playlist file is (re)written soon, when the settings want one.
   void playlistDue(const std::string& batchId);
   Task<void> writePlaylists();
@@ -140,6 +144,8 @@ class DownloadQueue {
   // Saves write the whole file; one at a time, in order.
   Serial writes_;
   mutable std::unordered_map<std::string, std::string> itemText_;
+  mutable std::optional<std::string> libraryText_;
+  mutable std::size_t lastSnapshotSize_ = 0;
   std::set<std::string> playlistsDue_;
   // Settled while no playlist file is due or being written.
   Future<void> playlistsWritten_;

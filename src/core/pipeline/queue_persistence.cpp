@@ -6,6 +6,7 @@
 #include "core/bridge/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
+#include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/json_text.h"
 
@@ -27,6 +28,24 @@ DownloadQueue::~DownloadQueue() {
   *alive_ = false;
   for (auto& [key, cancel] : active_) cancel.cancel();
 }
+
+namespace {
+
+// Written entry by entry: a long library as JSON values first cost more than
+// the rest of the save. Kept until the library changes, since most saves
+// follow changes that leave it as it was.
+std::string libraryJsonText(const std::map<std::string, std::string>& library) {
+  std::string text = "{";
+  for (const auto& [id, path] : library) {
+    if (text.size() > 1) text += ',';
+    appendJsonString(text, id);
+    text += ':';
+    appendJsonString(text, path);
+  }
+  return text + "}";
+}
+
+}  // namespace
 
 Json DownloadQueue::snapshot() const {
   Json batches = Json::array();
@@ -60,31 +79,61 @@ void DownloadQueue::changed() {
   asio::co_spawn(AppLoop::current().executor(), saveLater(), asio::detached);
 }
 
-std::string DownloadQueue::itemsText() const {
-  std::string text = "[";
+void DownloadQueue::appendItemsText(std::string& out) const {
+  out += '[';
+  bool first = true;
   for (const auto& item : items_) {
-    if (text.size() > 1) text += ',';
+    if (!first) out += ',';
+    first = false;
     auto cached = itemText_.find(item->key);
     if (cached == itemText_.end())
       cached = itemText_.emplace(item->key, dumpJson(Json(*item))).first;
-    text += cached->second;
+    out += cached->second;
   }
-  return text + "]";
+  out += ']';
+}
+
+void DownloadQueue::appendLibraryText(std::string& out) const {
+  if (!libraryText_) libraryText_ = libraryJsonText(library_);
+  out += *libraryText_;
+}
+
+std::string DownloadQueue::itemsText() const {
+  std::string text;
+  appendItemsText(text);
+  return text;
+}
+
+std::string DownloadQueue::libraryText() const {
+  std::string text;
+  appendLibraryText(text);
+  return text;
 }
 
 std::string DownloadQueue::snapshotText() const {
   Json batches = Json::array();
   for (const auto& batch : batches_) batches.push_back(*batch);
-  Json library(library_);
-  Json folders(folders_);
-  return "{\"batches\":" + dumpJson(batches) + ",\"items\":" + itemsText() +
-         ",\"library\":" + dumpJson(library) + ",\"folders\":" + dumpJson(folders) + "}";
+  std::string text;
+  // One buffer the size of the last save, so a long history is not copied
+  // again each time it outgrows it.
+  text.reserve(lastSnapshotSize_ + lastSnapshotSize_ / 8);
+  text += "{\"batches\":";
+  text += dumpJson(batches);
+  text += ",\"items\":";
+  appendItemsText(text);
+  text += ",\"library\":";
+  appendLibraryText(text);
+  text += ",\"folders\":";
+  text += dumpJson(Json(folders_));
+  text += '}';
+  lastSnapshotSize_ = text.size();
+  return text;
 }
 
 Task<void> DownloadQueue::write(std::string text) {
   auto job = [&]() -> Task<void> {
     try {
-      co_await client_.host().writeText(co_await file_.path(), text);
+      co_await client_.host().writeText(co_await file_.path(), std::move(text));
     } catch (const std::exception&) {
       // The next save writes the whole state again.
     }
@@ -119,30 +168,78 @@ Task<void> DownloadQueue::flush() {
   co_await Future<void>(playlistsWritten_).wait();
 }
 
+namespace {
+
+// queue.json as records, read on the worker pool: a long history takes a
+// while to read. The text of the library and of each finished item is
+// written there too, so that the first save after a start does not build
+// all of it on the app thread.
+struct RestoredQueue {
+  std::map<std::string, std::string> library;
+  std::string libraryText;
+  std::map<std::string, std::string> folders;
+  std::vector<Batch> batches;
+  // Those whose batch exists; the unfinished ones set queued again.
+  std::vector<QueueItem> items;
+  std::unordered_map<std::string, std::string> finishedText;
+};
+
+RestoredQueue readQueue(Json state) {
+  RestoredQueue restored;
+  auto texts = [](const Json& object, std::map<std::string, std::string>& into) {
+    if (!object.is_object()) return;
+    for (const auto& [key, value] : object.items())
+      if (value.is_string()) into[key] = value.get<std::string>();
+  };
+  texts(state["library"], restored.library);
+  restored.libraryText = libraryJsonText(restored.library);
+  texts(state["folders"], restored.folders);
+  std::set<std::string> batchIds;
+  for (Batch& batch : catalogue::listFromJson<Batch>(state["batches"])) {
+    if (batch.id.empty()) continue;
+    batchIds.insert(batch.id);
+    restored.batches.push_back(std::move(batch));
+  }
+  for (QueueItem& item : catalogue::listFromJson<QueueItem>(state["items"])) {
+    if (item.key.empty() || !batchIds.count(item.batchId)) continue;
+    if (isTerminal(item.state)) {
+      restored.finishedText[item.key] = dumpJson(Json(item));
+    } else {
+      // A later record of the same key replaces an earlier finished one.
+      restored.finishedText.erase(item.key);
+      item.state = itemState::queued;
+      item.progress = 0;
+      item.speed.reset();
+    }
+    restored.items.push_back(std::move(item));
+  }
+  return restored;
+}
+
+}  // namespace
+
 Task<void> DownloadQueue::restore() {
   Json defaults{{"batches", Json::array()},
                 {"items", Json::array()},
                 {"library", Json::object()},
                 {"folders", Json::object()}};
   Json state = co_await file_.load(defaults);
-  auto texts = [](const Json& object, std::map<std::string, std::string>& into) {
-    if (!object.is_object()) return;
-    for (const auto& [key, value] : object.items())
-      if (value.is_string()) into[key] = value.get<std::string>();
-  };
-  texts(state["library"], library_);
-  texts(state["folders"], folders_);
-  for (const Batch& batch : catalogue::listFromJson<Batch>(state["batches"])) {
-    if (!batch.id.empty()) batches_.add(batch.id, batch);
+  RestoredQueue saved = co_await offload(
+      [state = std::move(state)]() mutable { return readQueue(std::move(state)); });
+  library_ = std::move(saved.library);
+  libraryText_ = std::move(saved.libraryText);
+  folders_ = std::move(saved.folders);
+  for (Batch& batch : saved.batches) {
+    std::string id = batch.id;
+    batches_.add(id, std::move(batch));
   }
+  itemText_ = std::move(saved.finishedText);
+  lastSnapshotSize_ = libraryText_->size();
+  for (const auto& [key, text] : itemText_) lastSnapshotSize_ += text.size();
   std::set<std::string> unfinishedWork;
-  for (QueueItem item : catalogue::listFromJson<QueueItem>(state["items"])) {
-    if (item.key.empty() || !batches_.find(item.batchId)) continue;
+  for (QueueItem& item : saved.items) {
     if (!isTerminal(item.state)) {
       unfinishedWork.insert(tempName(item.key));
-      item.state = itemState::queued;
-      item.progress = 0;
-      item.speed.reset();
       ready_.push_back(item.key);
     }
     std::string key = item.key;

@@ -110,6 +110,7 @@ void DownloadQueue::finish(QueueItem& item, std::string path) {
   item.replaces.reset();
   item.error.reset();
   library_[item.track.id] = std::move(path);
+  libraryText_.reset();
   pending_.library.insert(item.track.id);
   mark(item, itemState::done);
 }

@@ -1,5 +1,9 @@
 #include "core/runtime/json_text.h"
 
+#include <algorithm>
+
+#include "core/runtime/utf8.h"
+
 namespace sondrel {
 
 bool jsonDepthWithin(std::string_view text, int limit) {
@@ -44,6 +48,20 @@ nlohmann::json parsePlainJson(std::string_view text) {
 
 std::string dumpJson(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  // Almost every id and path needs no escape: those are copied as they are.
+  bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+  });
+  if (plain && isValidUtf8(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else {
+    out += dumpJson(Json(text));
+  }
 }
 
 }  // namespace sondrel

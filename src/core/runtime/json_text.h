@@ -24,6 +24,9 @@ Json parseJson(std::string_view text);
 // large objects whose order does not matter on reading.
 nlohmann::json parsePlainJson(std::string_view text);
 
+// Appends the text as a JSON string, byte for byte as dumpJson writes it.
+void appendJsonString(std::string& out, std::string_view text);
+
 // Compact text, or indented by `indent` spaces; invalid UTF-8 becomes U+FFFD.
 std::string dumpJson(const Json& value, int indent = -1);
 

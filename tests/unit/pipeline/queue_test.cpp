@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/pipeline/download_queue.h"
+#include "core/runtime/json_text.h"
 #include "tests/unit/pipeline/queue_kit.h"
 
 namespace sondrel::pipeline::testing {
@@ -440,6 +441,43 @@ TEST_F(QueueRestoreTest, RestoredItemsStartNoMoreWorkersThanTheSavedSettingsAllo
   EXPECT_EQ(started, 1);
   kit.queue->cancelBatch("b1");
   kit.runUntil([&] { return !kit.queue->busy(); });
+}
+
+TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid) {
+  auto finished = [&](int number, const std::string& title) {
+    QueueItem item;
+    item.track = albumTrack(number, title);
+    item.key = "b1:" + item.track.id;
+    item.batchId = "b1";
+    item.index = number - 1;
+    item.format = "mp3";
+    item.state = itemState::done;
+    item.progress = 100;
+    item.path = "/music/before/" + title + ".mp3";
+    item.attempts = 1;
+    return item;
+  };
+  Batch batch{"b1", "album:alb1", "Album", std::nullopt, 5, true, kit.music() + "/Album", {}};
+  Json kept = finished(2, "Second");
+  Json state{
+      {"batches", Json::array({batch})},
+      {"items", Json::array({finished(1, "First"), kept})},
+      {"library", Json{{"trk1", "/music/before/First.mp3"}, {"trk9", "/music/elsewhere/Nine.mp3"}}},
+      {"folders", Json{{"album:alb1", "Album"}}}};
+  fs::create_directories(kit.temp / "data");
+  writeWholeFile(kit.temp / "data/queue.json", dumpJson(state));
+  kit.start();
+
+  kit.queue->retry("b1:trk1");
+  kit.runUntilIdle();
+  std::string fetched = kit.item("trk1").path.value_or("");
+  ASSERT_NE(fetched, "/music/before/First.mp3");
+  kit.loop.run(kit.queue->flush());
+  std::string text = readWholeFile(kit.temp / "data/queue.json");
+  Json saved = parseJson(text);
+  EXPECT_EQ(saved["items"][0]["path"], fetched);
+  EXPECT_NE(text.find(dumpJson(kept)), std::string::npos);
+  EXPECT_EQ(saved["library"], (Json{{"trk1", fetched}, {"trk9", "/music/elsewhere/Nine.mp3"}}));
 }
 
 TEST_F(QueueRestoreTest, ACorruptFileIsKeptAsideAndTheQueueStartsEmpty) {
