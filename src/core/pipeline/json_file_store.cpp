@@ -27,16 +27,19 @@ constexpr int kMostKeptAside = 100;
 // JSON object or nests too deep. Its objects are read unordered, where a key
 // goes in in logarithmic time (a long history's library is large); order
 // matters only when writing.
-std::optional<Json> layOver(const std::string& text, Json defaults) {
+template <class Value>
+std::optional<Value> layOver(const std::string& text, Value defaults) {
   nlohmann::json parsed = parsePlainJson(text);
   if (!parsed.is_object()) return std::nullopt;
-  for (const auto& [key, value] : parsed.items()) defaults[key] = Json(value);
+  for (auto entry = parsed.begin(); entry != parsed.end(); ++entry)
+    defaults[entry.key()] = Value(std::move(entry.value()));
   return defaults;
 }
 
 }  // namespace
 
-Task<Json> JsonFileStore::load(Json defaults) {
+template <class Value>
+Task<Value> JsonFileStore::loadAs(Value defaults) {
   auto file = co_await path();
   co_await removeInterruptedSave(file);
   std::optional<std::string> text;
@@ -47,7 +50,7 @@ Task<Json> JsonFileStore::load(Json defaults) {
     readable = false;
   }
   if (readable && (!text || text->empty())) co_return defaults;
-  std::optional<Json> loaded;
+  std::optional<Value> loaded;
   if (readable) {
     loaded = co_await offload([text = std::move(*text), defaults]() mutable {
       return layOver(text, std::move(defaults));
@@ -56,6 +59,14 @@ Task<Json> JsonFileStore::load(Json defaults) {
   if (loaded) co_return std::move(*loaded);
   co_await keepAside(file);
   co_return defaults;
+}
+
+Task<Json> JsonFileStore::load(Json defaults) {
+  return loadAs(std::move(defaults));
+}
+
+Task<nlohmann::json> JsonFileStore::loadPlain(nlohmann::json defaults) {
+  return loadAs(std::move(defaults));
 }
 
 Task<void> JsonFileStore::removeInterruptedSave(std::string file) {

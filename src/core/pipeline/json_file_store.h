@@ -29,6 +29,9 @@ class JsonFileStore {
   // cannot be used is kept aside as "<name>.bad" ("<name>.2.bad" and so on
   // when that is taken) so the next save does not destroy what the user had.
   Task<Json> load(Json defaults);
+  // The same with unordered objects, not copied into ordered ones: for a
+  // large file whose key order does not matter on reading.
+  Task<nlohmann::json> loadPlain(nlohmann::json defaults);
 
   // Remembers the value; the first unsaved change arms a timer that flushes
   // after `delayMs`. Later saves only replace the pending value.
@@ -42,6 +45,8 @@ class JsonFileStore {
   bool hasPending() const { return pending_.has_value(); }
 
  private:
+  template <class Value>
+  Task<Value> loadAs(Value defaults);
   Task<void> flushAfter(std::int64_t delayMs, CancelToken token);
   Task<void> keepAside(std::string path);
   Task<void> removeInterruptedSave(std::string path);

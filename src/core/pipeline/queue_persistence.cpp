@@ -184,23 +184,25 @@ struct RestoredQueue {
   std::unordered_map<std::string, std::string> finishedText;
 };
 
-RestoredQueue readQueue(Json state) {
+RestoredQueue readQueue(nlohmann::json state) {
   RestoredQueue restored;
-  auto texts = [](const Json& object, std::map<std::string, std::string>& into) {
+  // The file's objects come in key order: each entry goes in at the end.
+  auto texts = [](nlohmann::json& object, std::map<std::string, std::string>& into) {
     if (!object.is_object()) return;
-    for (const auto& [key, value] : object.items())
-      if (value.is_string()) into[key] = value.get<std::string>();
+    for (auto entry = object.begin(); entry != object.end(); ++entry)
+      if (entry->is_string())
+        into.emplace_hint(into.end(), entry.key(), std::move(entry->get_ref<std::string&>()));
   };
   texts(state["library"], restored.library);
   restored.libraryText = libraryJsonText(restored.library);
   texts(state["folders"], restored.folders);
   std::set<std::string> batchIds;
-  for (Batch& batch : catalogue::listFromJson<Batch>(state["batches"])) {
+  for (Batch& batch : catalogue::listFromJson<Batch>(Json(state["batches"]))) {
     if (batch.id.empty()) continue;
     batchIds.insert(batch.id);
     restored.batches.push_back(std::move(batch));
   }
-  for (QueueItem& item : catalogue::listFromJson<QueueItem>(state["items"])) {
+  for (QueueItem& item : catalogue::listFromJson<QueueItem>(Json(state["items"]))) {
     if (item.key.empty() || !batchIds.count(item.batchId)) continue;
     if (isTerminal(item.state)) {
       restored.finishedText[item.key] = dumpJson(Json(item));
@@ -219,11 +221,11 @@ RestoredQueue readQueue(Json state) {
 }  // namespace
 
 Task<void> DownloadQueue::restore() {
-  Json defaults{{"batches", Json::array()},
-                {"items", Json::array()},
-                {"library", Json::object()},
-                {"folders", Json::object()}};
-  Json state = co_await file_.load(defaults);
+  nlohmann::json defaults{{"batches", nlohmann::json::array()},
+                          {"items", nlohmann::json::array()},
+                          {"library", nlohmann::json::object()},
+                          {"folders", nlohmann::json::object()}};
+  nlohmann::json state = co_await file_.loadPlain(defaults);
   RestoredQueue saved = co_await offload(
       [state = std::move(state)]() mutable { return readQueue(std::move(state)); });
   library_ = std::move(saved.library);

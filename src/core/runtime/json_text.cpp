@@ -1,7 +1,5 @@
 #include "core/runtime/json_text.h"
 
-#include <algorithm>
-
 #include "core/runtime/utf8.h"
 
 namespace sondrel {
@@ -52,10 +50,15 @@ std::string dumpJson(const Json& value, int indent) {
 
 void appendJsonString(std::string& out, std::string_view text) {
   // Almost every id and path needs no escape: those are copied as they are.
-  bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-  });
-  if (plain && isValidUtf8(text)) {
+  bool plain = true;
+  bool ascii = true;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    plain = byte >= 0x20 && c != '"' && c != '\\';
+    if (!plain) break;
+    ascii = ascii && byte < 0x80;
+  }
+  if (plain && (ascii || isValidUtf8(text))) {
     out += '"';
     out += text;
     out += '"';
