@@ -458,12 +458,13 @@ TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid
     return item;
   };
   Batch batch{"b1", "album:alb1", "Album", std::nullopt, 5, true, kit.music() + "/Album", {}};
-  Json kept = finished(2, "Second");
-  Json state{
-      {"batches", Json::array({batch})},
-      {"items", Json::array({finished(1, "First"), kept})},
-      {"library", Json{{"trk1", "/music/before/First.mp3"}, {"trk9", "/music/elsewhere/Nine.mp3"}}},
-      {"folders", Json{{"album:alb1", "Album"}}}};
+  // Text the file must escape, or keep as it is, beside plain text.
+  Json kept = finished(2, "Zweite \"Stück\" \\ Tab\t🎵");
+  std::string elsewhere = "/music/elsewhere/Nine \"été\"\t\\.mp3";
+  Json state{{"batches", Json::array({batch})},
+             {"items", Json::array({finished(1, "First"), kept})},
+             {"library", Json{{"trk1", "/music/before/First.mp3"}, {"trk9", elsewhere}}},
+             {"folders", Json{{"album:alb1", "Album"}}}};
   fs::create_directories(kit.temp / "data");
   writeWholeFile(kit.temp / "data/queue.json", dumpJson(state));
   kit.start();
@@ -477,7 +478,9 @@ TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid
   Json saved = parseJson(text);
   EXPECT_EQ(saved["items"][0]["path"], fetched);
   EXPECT_NE(text.find(dumpJson(kept)), std::string::npos);
-  EXPECT_EQ(saved["library"], (Json{{"trk1", fetched}, {"trk9", "/music/elsewhere/Nine.mp3"}}));
+  EXPECT_EQ(saved["library"], (Json{{"trk1", fetched}, {"trk9", elsewhere}}));
+  // Written piece by piece, yet as the JSON library writes the whole state.
+  EXPECT_EQ(text, dumpJson(kit.queue->snapshot()));
 }
 
 TEST_F(QueueRestoreTest, ACorruptFileIsKeptAsideAndTheQueueStartsEmpty) {
