@@ -179,6 +179,8 @@ TEST_F(EngineRunTest, ACancelEndsTheWaitForAnEngineBeingInstalled) {
   EXPECT_EQ(loop.run(job()), "cancelled");
   EXPECT_FALSE(fs::exists(engine() + ".args"));
   release.set_value();
+  // The lookup the cancelled run left behind ends, with the loop, in the test.
+  EXPECT_THROW(loop.run(engines.ensureEngine(false)), std::exception);
   Endpoints::global().clear();
 }
 
