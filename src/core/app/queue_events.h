@@ -15,7 +15,7 @@ namespace sondrel::app {
 
 class QueueEvents {
  public:
-  static constexpr std::int64_t kSpellMs = 200;
+  static constexpr std::int64_t kSpellMs = 250;
 
   QueueEvents(const pipeline::DownloadQueue& queue, EventHub& hub, std::int64_t spellMs = kSpellMs);
   ~QueueEvents();
