@@ -99,7 +99,8 @@ describe("BatchRows", () => {
   it("publishes once the queue has loaded, even when it is empty", () => {
     const empty = new FakeQueue();
     empty.loaded = false;
-    const waiting = new BatchRows(empty, player, new FakeClock(), 0);
+    // Spaced: the first state in shows at once all the same.
+    const waiting = new BatchRows(empty, player, new FakeClock(), 200);
     const version = waiting.getVersion();
     empty.change(() => (empty.loaded = true));
     expect(waiting.loaded).toBe(true);

@@ -106,7 +106,8 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
     else if (this.touched !== null) for (const id of batchIds) this.touched.add(id);
     if (this.pending !== null) return;
     const wait = this.lastTaken + this.spacingMs - this.timers.now();
-    if (wait <= 0) return this.takeQueue();
+    // The first state in shows at once: it is what the history waits for.
+    if (wait <= 0 || !this.wasLoaded) return this.takeQueue();
     this.pending = this.timers.setTimeout(() => {
       this.pending = null;
       this.takeQueue();
