@@ -37,7 +37,10 @@ function followTheme(): void {
     },
     setWindowTheme: insideHost ? core.setWindowTheme : undefined,
   });
-  settings.subscribe(() => follower.apply(settings.value?.theme));
+  const follow = () => settings.value && follower.apply(settings.value.theme);
+  settings.subscribe(follow);
+  // The settings are asked for at start and may be in already.
+  follow();
 }
 
 function wireShortcuts(): void {
