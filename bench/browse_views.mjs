@@ -126,6 +126,31 @@ async function call(page, command, args = {}) {
   );
 }
 
+// Counted on a stream of its own outside the page, so that counting adds
+// nothing to the main thread being measured.
+async function countQueueEvents(url, seconds) {
+  const stop = new AbortController();
+  const ended = setTimeout(() => stop.abort(), seconds * 1000);
+  let count = 0;
+  try {
+    const answer = await fetch(url, { signal: stop.signal });
+    const decoder = new TextDecoder();
+    const marker = "event: queue\n";
+    let text = "";
+    for await (const chunk of answer.body) {
+      const parts = (text + decoder.decode(chunk, { stream: true })).split(marker);
+      count += parts.length - 1;
+      // A marker cut between two chunks is found in the next one.
+      text = parts.at(-1).slice(-marker.length);
+    }
+  } catch (error) {
+    if (error.name !== "AbortError") throw error;
+  } finally {
+    clearTimeout(ended);
+  }
+  return count;
+}
+
 async function progressCost(browser, audio) {
   const songs = Array.from({ length: downloads }, (_, i) => longAlbumSong(i + 1));
   const catalogue = await startCatalogue({
@@ -147,12 +172,7 @@ async function progressCost(browser, audio) {
     const idle = await busyShare(page, windowSeconds);
     const rows = page.locator(".track-row");
     for (let n = 0; n < downloads; n++) await rows.nth(n).click();
-    const events = page.evaluate((seconds) => {
-      const stream = new EventSource("events");
-      let count = 0;
-      stream.addEventListener("queue", () => count++);
-      return new Promise((resolve) => setTimeout(() => (stream.close(), resolve(count)), seconds * 1000));
-    }, windowSeconds + 2);
+    const events = countQueueEvents(new URL("events", app.url), windowSeconds + 2);
     await page.locator(".section-head .primary-button", { hasText: `Download ${downloads}` }).click();
     await page.waitForFunction(
       (count) => document.querySelectorAll('.number-cell[data-state="ring"]').length >= count,
