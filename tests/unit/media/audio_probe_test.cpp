@@ -11,14 +11,9 @@
 namespace sondrel::media {
 namespace {
 
+using testing::fileBytes;
 using testing::makeAudio;
-using testing::readWholeFile;
 using testing::TempFolder;
-
-Bytes bytesOf(const std::string& path) {
-  auto text = readWholeFile(path);
-  return Bytes(text.begin(), text.end());
-}
 
 // The sources the engine hands us, as ffmpeg makes them.
 struct Source {
@@ -41,7 +36,7 @@ TEST(AudioProbe, ReadsCodecBitRateAndSampleRateOfEachSourceKind) {
     SCOPED_TRACE(source.name);
     std::string path = temp / source.name;
     makeAudio(path, "-f lavfi -i sine=frequency=440:duration=4", source.output);
-    SourceQuality quality = probeAudio(bytesOf(path));
+    SourceQuality quality = probeAudio(fileBytes(path));
     EXPECT_EQ(quality.codec, source.codec);
     EXPECT_EQ(quality.sampleRate, source.sampleRate);
     // ffprobe reads the same numbers: the stream's, else the whole file's.

@@ -12,14 +12,9 @@
 namespace sondrel::media {
 namespace {
 
+using testing::fileBytes;
 using testing::makeAudio;
-using testing::readWholeFile;
 using testing::TempFolder;
-
-Bytes bytesOf(const std::string& path) {
-  auto text = readWholeFile(path);
-  return Bytes(text.begin(), text.end());
-}
 
 // A 16-bit mono WAV of `samples` quiet samples that claims `rate`.
 Bytes wavAt(std::uint32_t rate, std::uint32_t samples) {
@@ -104,7 +99,7 @@ TEST_P(Decoder, DecodesTo44100HzWithTheSameLengthAsFfmpeg) {
   auto path = folder / c.name;
   makeAudio(path, c.input, c.output);
 
-  auto audio = decodeAudio(bytesOf(path));
+  auto audio = decodeAudio(fileBytes(path));
 
   EXPECT_EQ(audio.sampleRate, 44100);
   EXPECT_EQ(audio.sourceChannels, c.sourceChannels);
@@ -134,7 +129,7 @@ TEST(Decoder, KeepsTheFirstTwoChannelsWithoutMixingTheOthersIn) {
             "0.8*sin(2*PI*440*t)|0.8*sin(2*PI*440*t)|0.8*sin(2*PI*440*t):s=44100:d=1:"
             "c=5.1'",
             "-c:a flac");
-  auto audio = decodeAudio(bytesOf(path));
+  auto audio = decodeAudio(fileBytes(path));
   ASSERT_EQ(audio.channels.size(), 2u);
   EXPECT_EQ(audio.sourceChannels, 6);
   EXPECT_NEAR(rms(audio.channels[0]), 0.1 / std::sqrt(2), 0.005);
@@ -161,13 +156,13 @@ TEST(Decoder, RejectsWhatItCannotDecodeWithAClearMessage) {
   } cases[] = {
       {"garbage", Bytes(4000, 0x5a), unreadable},
       {"empty", Bytes(), unreadable},
-      {"video only", bytesOf(video), "The file has no audio stream."},
+      {"video only", fileBytes(video), "The file has no audio stream."},
       {"concatenation script", text("ffconcat version 1.0\nfile 'tone.wav'\n"), unreadable},
       {"playlist", text("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntone.wav\n#EXT-X-ENDLIST\n"),
        unreadable},
       {"one sample a second", wavAt(1, 16000), "The audio's sample rate of 1 Hz is not supported."},
       {"too fast", wavAt(400000, 16000), "The audio's sample rate of 400000 Hz is not supported."},
-      {"longer than its file can hold", bytesOf(folder / "silence.flac"),
+      {"longer than its file can hold", fileBytes(folder / "silence.flac"),
        "The audio is damaged: it claims far more than its file can hold."},
   };
   for (const auto& c : cases) {

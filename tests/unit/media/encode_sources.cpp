@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "tests/support/temp_folder.h"
+
 namespace sondrel::testing {
 
 std::string shellQuote(const std::string& text) {
@@ -66,6 +68,11 @@ print(json.dumps(out))
 )";
   return Json::parse(
       runCommand("/usr/bin/python3 -c " + shellQuote(kScript) + " " + shellQuote(path)));
+}
+
+media::Bytes fileBytes(const std::string& path) {
+  auto text = readWholeFile(path);
+  return media::Bytes(text.begin(), text.end());
 }
 
 }  // namespace sondrel::testing

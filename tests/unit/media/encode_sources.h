@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/media/bytes.h"
 #include "core/runtime/json.h"
 
 namespace sondrel::testing {
@@ -25,5 +26,8 @@ long ffmpegSampleCount(const std::string& path, int channels);
 Json mutagenTags(const std::string& path);
 
 std::string shellQuote(const std::string& text);
+
+// A file made by one of the above, whole.
+media::Bytes fileBytes(const std::string& path);
 
 }  // namespace sondrel::testing
