@@ -126,6 +126,8 @@ async function drawerPictures(themes) {
       try {
         await page.setViewportSize(screen);
         await page.goto(`${app.url}?window`);
+        // The shortcut works once the shell is drawn.
+        await page.getByPlaceholder("Paste a Spotify or Apple Music link, or search").first().waitFor();
         await page.keyboard.press("Control+Comma");
         await page.locator(".settings-footer").getByText("yt-dlp 2026.11.01").waitFor();
         // The slide-in has ended.
