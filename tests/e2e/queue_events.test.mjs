@@ -56,7 +56,7 @@ function installFakeEngine(data) {
     "-c:a", "aac", "-b:a", "64k", audio]);
   // Progress lines further apart than the core gathers changes, so that
   // each comes as its own event and one of them can be lost.
-  placeEngine(data, { conf: `source=${audio}\nticks=3\nevery=0.4\n` });
+  placeEngine(data, { conf: `source=${audio}\nticks=6\nevery=0.4\n` });
 }
 
 // Reads the server-sent events of `url`, calling onEvent(name, payload);
