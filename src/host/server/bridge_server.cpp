@@ -1,6 +1,7 @@
 #include "host/server/bridge_server.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
@@ -39,6 +40,10 @@ class GatedHttpServer : public httplib::Server {
   };
 
   bool process_and_close_socket(socket_t sock) override {
+    // An answer goes out as a head and a body in two writes; held back for
+    // the client's delayed acknowledgement, the body would come 40 ms late.
+    int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
     onAccept_(Connection{sock, {}, 0});
     return true;
   }
