@@ -73,11 +73,18 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Marks the moment the first history row has been painted.
+// Marks the moment the first history row has been painted, and says so on
+// the console: waiting through the console adds no script of the bench's to
+// the page's main thread while it loads.
 function watchHistory() {
   const seen = () => {
     if (!document.querySelector(".history-row")) return false;
-    requestAnimationFrame(() => requestAnimationFrame(() => (window.historyPainted = performance.now())));
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        window.historyPainted = performance.now();
+        console.log(`history painted ${window.historyPainted}`);
+      }),
+    );
     return true;
   };
   new MutationObserver((_, observer) => seen() && observer.disconnect()).observe(document, {
@@ -105,7 +112,10 @@ const audio = join(work, "tone.m4a");
 spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", audio]);
 
 const nowhere = await startNowhere();
-const browser = await launchBrowser();
+// Outside hosts fail in the browser's resolver: routing them through
+// Playwright would send every request of the page, the bridge's too, by way
+// of this process.
+const browser = await launchBrowser({ args: ["--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"] });
 let app;
 try {
   // Paused engine: the timing of the loads is the history alone.
@@ -118,13 +128,18 @@ try {
     },
   });
   const page = await browser.context.newPage();
-  await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
   await page.addInitScript(watchHistory);
   const times = [];
   for (let i = 0; i < loads; i++) {
+    // The page asks for the rest of the history once it has painted; each
+    // load starts on a core that is done with the last one, as at a start.
+    if (i > 0) await new Promise((resolve) => setTimeout(resolve, 2000));
+    const painted = page.waitForEvent("console", {
+      predicate: (message) => message.text().startsWith("history painted "),
+      timeout: 60000,
+    });
     await page.goto(app.url);
-    await page.waitForFunction(() => window.historyPainted !== undefined, null, { timeout: 60000 });
-    times.push(await page.evaluate(() => window.historyPainted));
+    times.push(Number((await painted).text().slice("history painted ".length)));
   }
   console.log(
     `page load to history painted: median ${median(times).toFixed(0)} ms ` +
@@ -143,7 +158,6 @@ try {
     },
   });
   const live = await browser.context.newPage();
-  await live.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
   await live.goto(app.url);
   await live.locator(".history-row").first().waitFor({ timeout: 60000 });
   const cdp = await live.context().newCDPSession(live);

@@ -118,7 +118,7 @@ export async function startApp({ hosts = {}, prepare, env = {}, program } = {}) 
   return { url, data, stop, output: () => seen };
 }
 
-export async function launchBrowser() {
+export async function launchBrowser({ args = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "sondrel-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -133,6 +133,7 @@ export async function launchBrowser() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      ...args,
     ],
   });
   const close = async () => {
