@@ -132,8 +132,11 @@ try {
   const times = [];
   for (let i = 0; i < loads; i++) {
     // The page asks for the rest of the history once it has painted; each
-    // load starts on a core that is done with the last one, as at a start.
+    // load starts on a core that is done with the last one, and from a blank
+    // page, as at a start: the last load's page is not torn down in the time
+    // measured.
     if (i > 0) await new Promise((resolve) => setTimeout(resolve, 2000));
+    await page.goto("about:blank");
     const painted = page.waitForEvent("console", {
       predicate: (message) => message.text().startsWith("history painted "),
       timeout: 60000,

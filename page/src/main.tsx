@@ -10,10 +10,11 @@ import { startShell } from "./shell/start";
 import { startUpdateChecks } from "./shell/places";
 
 // A self-test run shows nothing; otherwise the update checks are armed and
-// the shell drawn. The core's states are asked for while the self-test
-// question is out, so that the history is not one more round trip away.
+// the shell drawn once the first states are in. The core's states are asked
+// for while the self-test question is out, so that the history is not one
+// more round trip away.
 async function start(): Promise<void> {
-  const settingsIn = followCore();
+  const firstStatesIn = followCore();
   let selfTest = false;
   try {
     selfTest = await runSelfTest();
@@ -22,7 +23,8 @@ async function start(): Promise<void> {
   }
   if (selfTest) return;
   startUpdateChecks();
-  startShell(settingsIn);
+  startShell(firstStatesIn);
+  await firstStatesIn;
   render(<Shell />, document.getElementById("app")!);
 }
 

@@ -19,12 +19,28 @@ export function useBridgeAt(address: string): void {
   base = address.endsWith("/") ? address : `${address}/`;
 }
 
+// A question public/first_asks.js sent before the page's script ran, with
+// the answer on its way; each is taken once.
+interface FirstAsk {
+  command: string;
+  body: string;
+  answer: Promise<Response>;
+}
+
+function takeFirstAsk(command: string, body: string): Promise<Response> | undefined {
+  const asks = (globalThis as { firstAsks?: FirstAsk[] }).firstAsks;
+  const at = asks?.findIndex((ask) => ask.command === command && ask.body === body) ?? -1;
+  return at < 0 ? undefined : asks!.splice(at, 1)[0].answer;
+}
+
 export async function invoke<T>(command: string, args: object): Promise<T> {
-  const response = await fetch(`${base}ipc/${command}`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify(args),
-  });
+  const sent = JSON.stringify(args);
+  const response = await (takeFirstAsk(command, sent) ??
+    fetch(`${base}ipc/${command}`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: sent,
+    }));
   let body: unknown;
   try {
     body = await response.json();

@@ -1,7 +1,7 @@
 // The search box: a pasted link or typed search opens on Enter. It shows a
 // spinner in place of its icon while the newest request runs.
 
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { Icon } from "../components/icon";
 import { Spinner } from "../components/spinner";
 import { uiText } from "../strings";
@@ -12,7 +12,9 @@ import "./search_field.css";
 export function SearchField({ large = false, focus = false }: { large?: boolean; focus?: boolean }) {
   useVersion(searchBox);
   const input = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  // Before the first paint: the box is never drawn unfocused, and the style
+  // worked out for the focus is the one the paint uses.
+  useLayoutEffect(() => {
     if (focus) input.current?.focus();
   }, []);
   return (

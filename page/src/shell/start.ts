@@ -78,13 +78,13 @@ async function openHandedText(): Promise<void> {
   await searchBox.openText(text);
 }
 
-// `settingsIn` answers once the settings have been read (or could not be).
-export function startShell(settingsIn: Promise<void>): void {
+// `firstStatesIn` answers once the settings have been read (or could not
+// be), and the newest batches with them unless they were late.
+export function startShell(firstStatesIn: Promise<void>): void {
   followTheme();
   wireShortcuts();
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());
-  // Until the settings are in, the shell shows an empty screen.
-  void settingsIn.then(firstDisplay);
+  void firstStatesIn.then(firstDisplay);
 }

@@ -30,7 +30,22 @@ function afterPaint(): Promise<void> {
   });
 }
 
-// Answers once the settings are in (or could not be read).
+// Once the newest batches are in, or after `ms` at the latest: a long
+// history still being read from disk at start does not hold up the window.
+function newestBatchesIn(ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(latest);
+      stop();
+      resolve();
+    };
+    const latest = setTimeout(done, ms);
+    const stop = queue.subscribe(() => queue.loaded && done());
+  });
+}
+
+// Answers once the settings are in (or could not be read) and, unless they
+// are late, the newest batches: the window is then drawn whole at once.
 export function followCore(): Promise<void> {
   onEvent("queue", (delta) => queue.receive(delta));
   onEvent("settings", (record) => settings.receive(record));
@@ -39,15 +54,19 @@ export function followCore(): Promise<void> {
   // The first states are asked at once, not once the stream is open: the
   // stream's opening then costs no extra round trip before the history
   // shows. Whatever changed before the stream opened came in no event, so
-  // the first opening checks the versions; a reopening asks again.
-  let reopened = false;
+  // after the first paint the first opening checks the versions; a
+  // reopening asks again.
+  let openedBefore = false;
   onOpen(() => {
-    if (reopened) return refreshAll();
-    reopened = true;
-    for (const store of [settings, engine]) store.refresh().catch(() => {});
-    queue.catchUp().catch(() => {});
+    if (openedBefore) return refreshAll();
+    openedBefore = true;
+    void afterPaint().then(() => {
+      for (const store of [settings, engine]) store.refresh().catch(() => {});
+      queue.catchUp().catch(() => {});
+    });
   });
+  const historyIn = newestBatchesIn(100);
   void queue.start(historyFirstRows, afterPaint).catch(() => {});
   void engine.refresh().catch(() => {});
-  return settings.refresh().catch(() => {});
+  return Promise.all([settings.refresh().catch(() => {}), historyIn]).then(() => {});
 }

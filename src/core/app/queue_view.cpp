@@ -59,15 +59,13 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
   auto ids = newestBatchIds(queue, *newest);
   for (const auto& batch : queue.batches())
     if (ids.contains(batch->id)) batches.push_back(*batch);
-  Json items = Json::array();
   Json library = Json::object();
   for (const auto& item : queue.items()) {
     if (!ids.contains(item->batchId)) continue;
-    items.push_back(*item);
     auto saved = queue.library().find(item->track.id);
     if (saved != queue.library().end()) library[saved->first] = saved->second;
   }
-  return snapshotText(queue.getVersion(), batches, dumpJson(items), dumpJson(library));
+  return snapshotText(queue.getVersion(), batches, queue.itemsText(&ids), dumpJson(library));
 }
 
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,

@@ -81,8 +81,8 @@ class DownloadQueue {
   // The same as compact JSON text.
   std::string snapshotText() const;
   // The items as a compact JSON array, from each item's text kept since its
-  // last change.
-  std::string itemsText() const;
+  // last change; with `batchIds`, only the items of those batches.
+  std::string itemsText(const std::set<std::string>* batchIds = nullptr) const;
   // The library as a compact JSON object.
   std::string libraryText() const;
   std::uint64_t getVersion() const { return changes_.version(); }
@@ -118,7 +118,7 @@ class DownloadQueue {
   Task<void> saveNow();
   Task<void> removeStaleWork(std::set<std::string> unfinished);
   Task<void> write(std::string text);
-  void appendItemsText(std::string& out) const;
+  void appendItemsText(std::string& out, const std::set<std::string>* batchIds = nullptr) const;
   void appendLibraryText(std::string& out) const;
   // The batch's playlist file is (re)written soon, when the settings want one.
   void playlistDue(const std::string& batchId);

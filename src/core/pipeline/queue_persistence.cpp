@@ -79,10 +79,12 @@ void DownloadQueue::changed() {
   asio::co_spawn(AppLoop::current().executor(), saveLater(), asio::detached);
 }
 
-void DownloadQueue::appendItemsText(std::string& out) const {
+void DownloadQueue::appendItemsText(std::string& out,
+                                    const std::set<std::string>* batchIds) const {
   out += '[';
   bool first = true;
   for (const auto& item : items_) {
+    if (batchIds && !batchIds->contains(item->batchId)) continue;
     if (!first) out += ',';
     first = false;
     auto cached = itemText_.find(item->key);
@@ -98,9 +100,9 @@ void DownloadQueue::appendLibraryText(std::string& out) const {
   out += *libraryText_;
 }
 
-std::string DownloadQueue::itemsText() const {
+std::string DownloadQueue::itemsText(const std::set<std::string>* batchIds) const {
   std::string text;
-  appendItemsText(text);
+  appendItemsText(text, batchIds);
   return text;
 }
 

@@ -160,20 +160,22 @@ describe("a long history", () => {
     observers.length = 0;
   });
 
-  it("draws its first rows at once, keeps room for the rest and draws more as its end comes within reach", () => {
+  it("draws a window's height of rows at once, keeps room for the rest and draws a window more as its end comes within reach", () => {
+    vi.stubGlobal("innerHeight", 1000);
     const batches = Array.from({ length: 250 }, (_, n) => batch(`b${n}`, 1000 - n, { done: true }));
     show(fakeDownloads(batches, []));
     const rest = () => host.querySelector<HTMLElement>(".history-rest");
-    expect([rowsShown().length, title(rowsShown()[0]), rest()?.style.height]).toEqual([40, "Batch b0", "12600px"]);
+    expect([rowsShown().length, title(rowsShown()[0]), rest()?.style.height]).toEqual([17, "Batch b0", "13980px"]);
 
     reach(false);
-    expect(rowsShown()).toHaveLength(40);
+    expect(rowsShown()).toHaveLength(17);
     const steps: number[] = [];
-    for (let step = 0; step < 5; step++) {
+    for (let step = 0; step < 16; step++) {
       reach(true);
       steps.push(rowsShown().length);
     }
-    expect(steps).toEqual([140, 240, 250, 250, 250]);
+    expect(steps.slice(0, 3)).toEqual([34, 51, 68]);
+    expect(steps.slice(-2)).toEqual([250, 250]);
     expect([title(rowsShown().at(-1)), rest()]).toEqual(["Batch b249", null]);
     expect(observers.filter((each) => each.live)).toHaveLength(0);
   });

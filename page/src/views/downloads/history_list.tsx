@@ -8,19 +8,20 @@ import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../components/pure";
 import { useVersion } from "../../shell/use_version";
-import { historyFirstRows } from "../../state/queue";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
 import { shownBatch, type DownloadsServices } from "./services";
 import { useFollow } from "./use_follow";
 import "./history_list.css";
 
-// A long history draws its first rows at once and more as the list is
-// scrolled toward them: the rows far below would otherwise cost every frame
-// (their lazy covers and their place are checked on each one). The rows not
-// drawn yet keep their room, so the scroll bar is true to the whole list.
-const rowsPerStep = 100;
+// A long history draws a window's height of rows at once and a window's
+// height more each time the list is scrolled toward its end: the rows far
+// below would otherwise cost every frame (their lazy covers and their place
+// are checked on each one), and the first paint would wait for rows nobody
+// sees yet. The rows not drawn yet keep their room, so the scroll bar is
+// true to the whole list.
 const rowHeight = 60;
+const rowsPerWindow = () => Math.max(1, Math.ceil(window.innerHeight / rowHeight));
 // How far below the list's visible part rows are drawn before they show.
 const reach = "800px";
 
@@ -33,7 +34,7 @@ function scroller(element: HTMLElement): HTMLElement | null {
 }
 
 function useRowsInReach(total: number): [number, RefObject<HTMLLIElement>] {
-  const [count, setCount] = useState(historyFirstRows);
+  const [count, setCount] = useState(rowsPerWindow);
   const rest = useRef<HTMLLIElement>(null);
   useEffect(() => {
     const element = rest.current;
@@ -42,7 +43,7 @@ function useRowsInReach(total: number): [number, RefObject<HTMLLIElement>] {
     // part grows again at once.
     const observer = new IntersectionObserver(
       (entries) => {
-        if (entries.some((entry) => entry.isIntersecting)) setCount(count + rowsPerStep);
+        if (entries.some((entry) => entry.isIntersecting)) setCount(count + rowsPerWindow());
       },
       { root: scroller(element), rootMargin: `0px 0px ${reach} 0px` },
     );
