@@ -1,3 +1,4 @@
+import type { Plugin } from "vite";
 import { defineConfig, type ProxyOptions } from "vitest/config";
 import preact from "@preact/preset-vite";
 
@@ -29,11 +30,23 @@ function bridgeProxy(address: string | undefined): Record<string, ProxyOptions> 
   return { "/ipc": route, "/events": route, "/media": route };
 }
 
+// The page's script holds up the first render: a blank frame drawn while it
+// loads would only delay it on a slow machine.
+function renderBlockingEntry(): Plugin {
+  return {
+    name: "render-blocking-entry",
+    transformIndexHtml: {
+      order: "post",
+      handler: (html) => html.replace('<script type="module" ', '<script type="module" blocking="render" '),
+    },
+  };
+}
+
 // The build goes where CMake asks (each build folder has its own copy).
 // Relative addresses keep every request below the bridge's secret path.
 export default defineConfig({
   base: "./",
-  plugins: [preact()],
+  plugins: [preact(), renderBlockingEntry()],
   server: { proxy: bridgeProxy(process.env.SONDREL_SERVER) },
   build: {
     outDir: process.env.SONDREL_PAGE_OUT ?? "dist",

@@ -1,7 +1,7 @@
 // Starting the shell: theme, settings, shortcuts, clipboard and notices are
-// wired before the first draw; the first display asks for the download
-// engine, empties the play folder, warms the media stack and opens a link
-// handed over at start.
+// wired before the first draw; once the window is first painted, the first
+// display asks for the download engine, empties the play folder, warms the
+// media stack and opens a link handed over at start.
 
 import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
 import {
@@ -16,6 +16,7 @@ import {
   settings,
   toast,
 } from "./app";
+import { afterPaint } from "../state/after_paint";
 import { warmMediaPipeline } from "../state/media_warmup";
 import * as core from "./core_calls";
 import { playback } from "./places";
@@ -61,8 +62,7 @@ async function firstDisplay(): Promise<void> {
   if (insideHost) {
     void engine.ensure();
     core.clearPlayFolder().catch(() => {});
-    // After the first paint, which it would otherwise hold up.
-    requestAnimationFrame(() => setTimeout(() => void warmMediaPipeline(new Audio(), URL)));
+    void warmMediaPipeline(new Audio(), URL);
   }
   // Listening before the first take: nothing handed over in between is lost.
   core.onOpenText(() => void openHandedText());
@@ -86,5 +86,5 @@ export function startShell(firstStatesIn: Promise<void>): void {
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());
-  void firstStatesIn.then(firstDisplay);
+  void firstStatesIn.then(afterPaint).then(firstDisplay);
 }

@@ -3,6 +3,7 @@
 
 import { engineState, ensureEngine, loadSettings, queueSnapshot, saveSettings } from "../api/commands";
 import { onEvent, onOpen } from "../api/events";
+import { afterPaint } from "./after_paint";
 import { EngineStore } from "./engine";
 import { historyFirstRows, QueueMirror } from "./queue";
 import { SettingsStore } from "./settings";
@@ -14,20 +15,6 @@ export const engine = new EngineStore(engineState, (force) => ensureEngine({ for
 function refreshAll(): void {
   // A failed refresh is retried by the next event or reconnection.
   for (const store of [queue, settings, engine]) store.refresh().catch(() => {});
-}
-
-// After the next frame has been painted; a page kept out of sight paints
-// none, so not later than a moment.
-function afterPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    const latest = setTimeout(resolve, 250);
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        clearTimeout(latest);
-        resolve();
-      }),
-    );
-  });
 }
 
 // Once the newest batches are in, or after `ms` at the latest: a long
