@@ -1,12 +1,13 @@
 // How the downloads views hold up under a long history, in Chromium against
 // sondrel-server: queue.json holds 1,000 batches with 10,000 items, and
-//   1. the time from the start of a page load to the history list painted
-//      (median of several loads), and
+//   1. the time from the start of a page load to the history list painted:
+//      the first load, in a browser just started, on its own, and the
+//      median of the loads after it, and
 //   2. the page's main-thread busy time per second while eight items report
 //      progress four times a second (the stand-in engine ticks every 250 ms),
 //      with the history on show and then with the running batch's page.
 //
-//   node bench/history_view.mjs [loads]
+//   node bench/history_view.mjs [loads after the first]
 //
 // Needs build/bin/sondrel-server (or SONDREL_BIN_DIR) and /usr/bin/chromium.
 
@@ -18,7 +19,7 @@ import { placeEngine } from "../tests/e2e/fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "../tests/e2e/harness.mjs";
 import { queueBatch, queueItem, queueTrack, video, writeQueue } from "../tests/e2e/queue_fixture.mjs";
 
-const loads = Number(process.argv[2] ?? 7);
+const loads = 1 + Number(process.argv[2] ?? 10);
 const batchCount = 1000;
 const itemsPerBatch = 10;
 const running = 8;
@@ -145,8 +146,9 @@ try {
     times.push(Number((await painted).text().slice("history painted ".length)));
   }
   console.log(
-    `page load to history painted: median ${median(times).toFixed(0)} ms ` +
-      `(${times.map((time) => time.toFixed(0)).join(", ")})`,
+    `page load to history painted: first load ${times[0].toFixed(0)} ms, ` +
+      `then median ${median(times.slice(1)).toFixed(0)} ms ` +
+      `(${times.slice(1).map((time) => time.toFixed(0)).join(", ")})`,
   );
   await page.close();
   await app.stop();
