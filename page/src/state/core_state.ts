@@ -17,6 +17,10 @@ function refreshAll(): void {
   for (const store of [queue, settings, engine]) store.refresh().catch(() => {});
 }
 
+// How long the window waits for the newest batches before it is drawn
+// without them.
+const historyWaitMs = 100;
+
 // Once the newest batches are in, or after `ms` at the latest: a long
 // history still being read from disk at start does not hold up the window.
 function newestBatchesIn(ms: number): Promise<void> {
@@ -52,7 +56,7 @@ export function followCore(): Promise<void> {
       queue.catchUp().catch(() => {});
     });
   });
-  const historyIn = newestBatchesIn(100);
+  const historyIn = newestBatchesIn(historyWaitMs);
   void queue.start(historyFirstRows, afterPaint).catch(() => {});
   void engine.refresh().catch(() => {});
   return Promise.all([settings.refresh().catch(() => {}), historyIn]).then(() => {});
