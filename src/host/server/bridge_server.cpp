@@ -228,7 +228,11 @@ void BridgeServer::routes() {
           if (path == "/") path = "/index.html";
           const PageAsset* asset = findPageAsset(options_.assets, path);
           if (!asset) return sendJson(res, 404, Json{{"error", "not found"}});
-          res.set_header("Cache-Control", "no-cache");
+          // Built files carry their content's hash in their names: a reload
+          // takes them, and their compiled code, from the browser's cache.
+          res.set_header("Cache-Control", path.starts_with("/assets/")
+                                              ? "max-age=31536000, immutable"
+                                              : "no-cache");
           res.set_header("Vary", "Accept-Encoding");
           if (req.get_header_value("Accept-Encoding").find("br") == std::string::npos)
             return res.set_content(*pageFile(options_.assets, path), contentTypeFor(path));

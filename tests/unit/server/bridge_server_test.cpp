@@ -196,6 +196,14 @@ TEST_F(BridgeTest, ServesThePageFilesDecompressed) {
   EXPECT_EQ(client().Get(prefix() + "/assets/other.js")->status, 404);
 }
 
+// Built files are named by their content, so a cached copy is never stale;
+// the page's entry keeps its name across builds and is asked for anew.
+TEST_F(BridgeTest, LetsTheBrowserKeepOnlyTheFilesNamedByTheirContent) {
+  EXPECT_EQ(client().Get(prefix() + "/")->get_header_value("Cache-Control"), "no-cache");
+  EXPECT_EQ(client().Get(prefix() + "/assets/main-1a2b.js")->get_header_value("Cache-Control"),
+            "max-age=31536000, immutable");
+}
+
 // The page's files are stored compressed; a browser that takes Brotli gets
 // the stored bytes as they are, not compressed again on every start.
 TEST_F(BridgeTest, SendsTheStoredCompressedBytesToBrowsersThatTakeThem) {
