@@ -42,22 +42,27 @@ export function followCore(): Promise<void> {
   onEvent("settings", (record) => settings.receive(record));
   onEvent("engine", (record) => engine.receive(record));
   onEvent("resync", refreshAll);
+  const firstStatesIn = Promise.all([settings.refresh().catch(() => {}), newestBatchesIn(historyWaitMs)]).then(
+    () => {},
+  );
+  // What is not needed for the first frame waits until the window has been
+  // painted with the first states, not only a blank frame before them.
+  const painted = firstStatesIn.then(afterPaint);
+  void queue.start(historyFirstRows, () => painted).catch(() => {});
+  void engine.refresh().catch(() => {});
   // The first states are asked at once, not once the stream is open: the
   // stream's opening then costs no extra round trip before the history
   // shows. Whatever changed before the stream opened came in no event, so
-  // after the first paint the first opening checks the versions; a
+  // the first opening checks the versions once the window is painted; a
   // reopening asks again.
   let openedBefore = false;
   onOpen(() => {
     if (openedBefore) return refreshAll();
     openedBefore = true;
-    void afterPaint().then(() => {
+    void painted.then(() => {
       for (const store of [settings, engine]) store.refresh().catch(() => {});
       queue.catchUp().catch(() => {});
     });
   });
-  const historyIn = newestBatchesIn(historyWaitMs);
-  void queue.start(historyFirstRows, afterPaint).catch(() => {});
-  void engine.refresh().catch(() => {});
-  return Promise.all([settings.refresh().catch(() => {}), historyIn]).then(() => {});
+  return firstStatesIn;
 }
