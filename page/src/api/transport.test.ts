@@ -23,14 +23,14 @@ describe("the start's first questions", () => {
   it("are the ones the page asks at start, each answered from the question already sent", async () => {
     const early = sent.mock.calls.length;
     const answers = await Promise.all([
-      queueSnapshot({ newest: historyFirstRows }),
+      queueSnapshot({ newest: historyFirstRows() }),
       loadSettings(),
       engineState(),
       selftestRequest(),
     ]);
     expect(sent).toHaveBeenCalledTimes(early);
     expect(answers).toEqual([
-      { url: "ipc/queue_snapshot", body: `{"newest":${historyFirstRows}}` },
+      { url: "ipc/queue_snapshot", body: `{"newest":${historyFirstRows()}}` },
       { url: "ipc/load_settings", body: "{}" },
       { url: "ipc/engine_state", body: "{}" },
       { url: "ipc/selftest_request", body: "{}" },

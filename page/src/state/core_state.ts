@@ -48,7 +48,7 @@ export function followCore(): Promise<void> {
   // What is not needed for the first frame waits until the window has been
   // painted with the first states, not only a blank frame before them.
   const painted = firstStatesIn.then(afterPaint);
-  void queue.start(historyFirstRows, () => painted).catch(() => {});
+  void queue.start(historyFirstRows(), () => painted).catch(() => {});
   void engine.refresh().catch(() => {});
   // The first states are asked at once, not once the stream is open: the
   // stream's opening then costs no extra round trip before the history

@@ -13,8 +13,10 @@ import { Versioned, type Unsubscribe } from "./versioned";
 // only (their items and library entries), with the state's version.
 export type QueueSnapshot = (newest?: number) => Promise<{ version: number; value: QueueState }>;
 
-// As many batches as the history shows before it grows.
-export const historyFirstRows = 40;
+// The history draws a window's height of its rows first, and as many
+// batches come before the rest of the queue.
+export const historyRowHeight = 60;
+export const historyFirstRows = (): number => Math.max(1, Math.ceil(window.innerHeight / historyRowHeight));
 
 // The batches a published change concerned (their record or their items), or
 // null when a whole new state came in and any may have changed.

@@ -11,17 +11,10 @@ import { useVersion } from "../../shell/use_version";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
 import { shownBatch, type DownloadsServices } from "./services";
+import { historyFirstRows, historyRowHeight } from "../../state/queue";
 import { useFollow } from "./use_follow";
 import "./history_list.css";
 
-// A long history draws a window's height of rows at once and a window's
-// height more each time the list is scrolled toward its end: the rows far
-// below would otherwise cost every frame (their lazy covers and their place
-// are checked on each one), and the first paint would wait for rows nobody
-// sees yet. The rows not drawn yet keep their room, so the scroll bar is
-// true to the whole list.
-const rowHeight = 60;
-const rowsPerWindow = () => Math.max(1, Math.ceil(window.innerHeight / rowHeight));
 // How far below the list's visible part rows are drawn before they show.
 const reach = "800px";
 
@@ -33,8 +26,14 @@ function scroller(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
+// A long history draws a window's height of rows at once and a window's
+// height more each time the list is scrolled toward its end: the rows far
+// below would otherwise cost every frame (their lazy covers and their place
+// are checked on each one), and the first paint would wait for rows nobody
+// sees yet. The rows not drawn yet keep their room, so the scroll bar is
+// true to the whole list.
 function useRowsInReach(total: number): [number, RefObject<HTMLLIElement>] {
-  const [count, setCount] = useState(rowsPerWindow);
+  const [count, setCount] = useState(historyFirstRows);
   const rest = useRef<HTMLLIElement>(null);
   useEffect(() => {
     const element = rest.current;
@@ -43,7 +42,7 @@ function useRowsInReach(total: number): [number, RefObject<HTMLLIElement>] {
     // part grows again at once.
     const observer = new IntersectionObserver(
       (entries) => {
-        if (entries.some((entry) => entry.isIntersecting)) setCount(count + rowsPerWindow());
+        if (entries.some((entry) => entry.isIntersecting)) setCount(count + historyFirstRows());
       },
       { root: scroller(element), rootMargin: `0px 0px ${reach} 0px` },
     );
@@ -66,7 +65,12 @@ export function HistoryListView({ services }: { services: DownloadsServices }) {
         <HistoryRow key={id} batchId={id} services={services} />
       ))}
       {shown < total && (
-        <li class="history-rest" ref={rest} aria-hidden="true" style={{ height: `${(total - shown) * rowHeight}px` }} />
+        <li
+          class="history-rest"
+          ref={rest}
+          aria-hidden="true"
+          style={{ height: `${(total - shown) * historyRowHeight}px` }}
+        />
       )}
     </ul>
   );
