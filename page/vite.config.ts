@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { basename, resolve } from "node:path";
 import type { Plugin } from "vite";
 import { defineConfig, type ProxyOptions } from "vitest/config";
 import preact from "@preact/preset-vite";
@@ -42,11 +44,35 @@ function renderBlockingEntry(): Plugin {
   };
 }
 
+// The classic scripts that run before the page's script (src/boot/) are
+// built under names that carry their content's hash, as the rest of the
+// build is: the browser keeps them, and a reload does not wait on them.
+function contentNamedBootScripts(): Plugin {
+  const bootScript = /src="\.\/(src\/boot\/[a-z_]+\.js)"/g;
+  return {
+    name: "content-named-boot-scripts",
+    apply: "build",
+    enforce: "post",
+    generateBundle(_, bundle) {
+      const page = bundle["index.html"];
+      if (page?.type !== "asset" || typeof page.source !== "string") return;
+      page.source = page.source.replace(bootScript, (_, path: string) => {
+        const reference = this.emitFile({
+          type: "asset",
+          name: basename(path),
+          source: readFileSync(resolve(__dirname, path), "utf8"),
+        });
+        return `src="./${this.getFileName(reference)}"`;
+      });
+    },
+  };
+}
+
 // The build goes where CMake asks (each build folder has its own copy).
 // Relative addresses keep every request below the bridge's secret path.
 export default defineConfig({
   base: "./",
-  plugins: [preact(), renderBlockingEntry()],
+  plugins: [preact(), renderBlockingEntry(), contentNamedBootScripts()],
   server: { proxy: bridgeProxy(process.env.SONDREL_SERVER) },
   build: {
     outDir: process.env.SONDREL_PAGE_OUT ?? "dist",

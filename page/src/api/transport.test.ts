@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import firstAsksScript from "../../public/first_asks.js?raw";
+import firstAsksScript from "../boot/first_asks.js?raw";
 import { historyFirstRows } from "../state/queue";
 import { engineState, loadSettings, queueSnapshot, selftestRequest } from "./commands";
 

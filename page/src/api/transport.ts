@@ -19,7 +19,7 @@ export function useBridgeAt(address: string): void {
   base = address.endsWith("/") ? address : `${address}/`;
 }
 
-// A question public/first_asks.js sent before the page's script ran, with
+// A question boot/first_asks.js sent before the page's script ran, with
 // the answer on its way; each is taken once.
 interface FirstAsk {
   command: string;
