@@ -1,9 +1,9 @@
 // Counts, durations and sizes as every view writes them.
 
-const grouping = new Intl.NumberFormat("en-US");
-
+// 1,234,567. Grouped by hand: a page's first use of Intl loads the locale
+// data, tens of milliseconds before the window can be drawn.
 export function formatCount(n: number): string {
-  return grouping.format(n);
+  return String(Math.round(n)).replace(/\B(?=(\d{3})+$)/g, ",");
 }
 
 const twoDigits = (n: number) => String(n).padStart(2, "0");

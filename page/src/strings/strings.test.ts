@@ -84,6 +84,8 @@ describe("formatters", () => {
     [0, "0"],
     [999, "999"],
     [1234567, "1,234,567"],
+    [-1234, "-1,234"],
+    [100000, "100,000"],
   ])("formatCount(%d) is %s", (n, text) => expect(formatCount(n)).toBe(text));
 
   it.each<[number | null | undefined, string]>([

@@ -43,11 +43,14 @@ export function kindName(label: SourceLabel): string {
   return uiText(label.kind);
 }
 
-const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+// Made on first use: loading the locale data would hold up the first frame.
+let dateFormat: Intl.DateTimeFormat | undefined;
 
 // When a finished batch was last asked for; while it runs, that it runs.
 export function batchWhen(batch: { done: boolean; createdAt: number }): string {
-  return batch.done ? dateFormat.format(batch.createdAt) : uiText("downloading");
+  if (!batch.done) return uiText("downloading");
+  dateFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+  return dateFormat.format(batch.createdAt);
 }
 
 export interface StatusItem {
