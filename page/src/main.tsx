@@ -4,6 +4,7 @@ import "./styles/base.css";
 
 import { render } from "preact";
 import { runSelfTest } from "./selftest/run_self_test";
+import { afterPaint } from "./state/after_paint";
 import { followCore } from "./state/core_state";
 import { Shell } from "./shell/shell";
 import { startShell } from "./shell/start";
@@ -12,20 +13,24 @@ import { startUpdateChecks } from "./shell/places";
 // A self-test run shows nothing; otherwise the update checks are armed and
 // the shell drawn once the first states are in. The core's states are asked
 // for while the self-test question is out, so that the history is not one
-// more round trip away.
+// more round trip away. What the first frame does not need waits until the
+// window has been painted, or a self-test run has begun.
 async function start(): Promise<void> {
-  const firstStatesIn = followCore();
+  let drawn!: () => void;
+  const painted = new Promise<void>((resolve) => (drawn = resolve)).then(afterPaint);
+  const firstStatesIn = followCore(painted);
   let selfTest = false;
   try {
-    selfTest = await runSelfTest();
+    selfTest = await runSelfTest(drawn);
   } catch {
     selfTest = false;
   }
   if (selfTest) return;
   startUpdateChecks();
-  startShell(firstStatesIn);
+  startShell(painted);
   await firstStatesIn;
   render(<Shell />, document.getElementById("app")!);
+  drawn();
 }
 
 void start();

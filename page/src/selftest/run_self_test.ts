@@ -42,9 +42,11 @@ export function runScenario(text: string): Promise<unknown> {
 }
 
 // False when no self-test was asked for; true once the report is written.
-export function runSelfTest(): Promise<boolean> {
+// `begins` is called as a requested run begins.
+export function runSelfTest(begins: () => void): Promise<boolean> {
   return selfTest({
     request: () => api.selftestRequest() as Promise<SelfTestRequest | null>,
+    begins,
     decode: (path) => api.decodeFile({ path }),
     encode: (source, dest, tags) => api.encodeFile({ source, dest, tags }),
     runScenario,

@@ -10,6 +10,7 @@ function fakeDeps(request: SelfTestRequest | null, changes: Partial<SelfTestDeps
   const lengths: Record<string, number> = { "/a.m4a": 3.04, "/b.webm": 61.96 };
   const deps: SelfTestDeps = {
     request: async () => request,
+    begins: () => void calls.push("begins"),
     decode: async (path) => {
       calls.push(`decode ${path}`);
       clock += 7.4;
@@ -59,6 +60,7 @@ describe("selfTest", () => {
     );
     expect(await selfTest(deps)).toBe(true);
     expect(calls).toEqual([
+      "begins",
       "decode /a.m4a",
       "decode /broken.mp3",
       "decode /b.webm",

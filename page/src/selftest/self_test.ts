@@ -27,6 +27,8 @@ export interface SelfTestDeps {
   // The request, or null when no self-test was asked for; fails when the
   // request cannot be used.
   request(): Promise<SelfTestRequest | null>;
+  // Called once a requested run begins, before its first test.
+  begins(): void;
   decode(path: string): Promise<DecodedAudio>;
   encode(source: string, dest: string, tags: TagFields): Promise<EncodedFile>;
   runScenario(text: string): Promise<unknown>;
@@ -80,6 +82,7 @@ async function encodeEntry(
 export async function selfTest(deps: SelfTestDeps): Promise<boolean> {
   const request = await deps.request();
   if (!request) return false;
+  deps.begins();
   const report: Report = { userAgent: deps.userAgent };
   for (const path of Array.isArray(request.decode) ? request.decode : []) {
     report[String(path)] = await decodeEntry(deps, String(path));

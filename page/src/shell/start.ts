@@ -16,7 +16,6 @@ import {
   settings,
   toast,
 } from "./app";
-import { afterPaint } from "../state/after_paint";
 import { warmMediaPipeline } from "../state/media_warmup";
 import * as core from "./core_calls";
 import { playback } from "./places";
@@ -78,13 +77,12 @@ async function openHandedText(): Promise<void> {
   await searchBox.openText(text);
 }
 
-// `firstStatesIn` answers once the settings have been read (or could not
-// be), and the newest batches with them unless they were late.
-export function startShell(firstStatesIn: Promise<void>): void {
+// `painted` answers once the window has been painted with the first states.
+export function startShell(painted: Promise<void>): void {
   followTheme();
   wireShortcuts();
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());
-  void firstStatesIn.then(afterPaint).then(firstDisplay);
+  void painted.then(firstDisplay);
 }

@@ -3,7 +3,6 @@
 
 import { engineState, ensureEngine, loadSettings, queueSnapshot, saveSettings } from "../api/commands";
 import { onEvent, onOpen } from "../api/events";
-import { afterPaint } from "./after_paint";
 import { EngineStore } from "./engine";
 import { historyFirstRows, QueueMirror } from "./queue";
 import { SettingsStore } from "./settings";
@@ -37,19 +36,16 @@ function newestBatchesIn(ms: number): Promise<void> {
 
 // Answers once the settings are in (or could not be read) and, unless they
 // are late, the newest batches: the window is then drawn whole at once.
-export function followCore(): Promise<void> {
+// The rest of the queue and the first version check wait for `painted`.
+export function followCore(painted: Promise<void>): Promise<void> {
   onEvent("queue", (delta) => queue.receive(delta));
   onEvent("settings", (record) => settings.receive(record));
   onEvent("engine", (record) => engine.receive(record));
   onEvent("resync", refreshAll);
-  const firstStatesIn = Promise.all([settings.refresh().catch(() => {}), newestBatchesIn(historyWaitMs)]).then(
-    () => {},
-  );
-  // What is not needed for the first frame waits until the window has been
-  // painted with the first states, not only a blank frame before them.
-  const painted = firstStatesIn.then(afterPaint);
+  const historyIn = newestBatchesIn(historyWaitMs);
   void queue.start(historyFirstRows(), () => painted).catch(() => {});
   void engine.refresh().catch(() => {});
+  const firstStatesIn = Promise.all([settings.refresh().catch(() => {}), historyIn]).then(() => {});
   // The first states are asked at once, not once the stream is open: the
   // stream's opening then costs no extra round trip before the history
   // shows. Whatever changed before the stream opened came in no event, so
