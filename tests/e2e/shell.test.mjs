@@ -293,7 +293,7 @@ describe("theme", () => {
     await page.evaluate(() => localStorage.setItem("theme", "light"));
     let release;
     const held = new Promise((resolve) => (release = resolve));
-    await page.route("**/assets/*.js", async (route) => {
+    await page.route("**/assets/index-*.js", async (route) => {
       await held;
       await route.continue();
     });
