@@ -8,10 +8,10 @@ import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../components/pure";
 import { useVersion } from "../../shell/use_version";
+import { historyFirstRows, historyRowHeight } from "../../state/queue";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
 import { shownBatch, type DownloadsServices } from "./services";
-import { historyFirstRows, historyRowHeight } from "../../state/queue";
 import { useFollow } from "./use_follow";
 import "./history_list.css";
 
