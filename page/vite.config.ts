@@ -1,5 +1,5 @@
 import { readFileSync } from "node:fs";
-import { basename, resolve } from "node:path";
+import { resolve } from "node:path";
 import type { Plugin } from "vite";
 import { defineConfig, type ProxyOptions } from "vitest/config";
 import preact from "@preact/preset-vite";
@@ -45,24 +45,29 @@ function renderBlockingEntry(): Plugin {
 }
 
 // The classic scripts that run before the page's script (src/boot/) are
-// built under names that carry their content's hash, as the rest of the
-// build is: the browser keeps them, and a reload does not wait on them.
-function contentNamedBootScripts(): Plugin {
-  const bootScript = /src="\.\/(src\/boot\/[a-z_]+\.js)"/g;
+// built into one file, named by its content's hash as the rest of the build
+// is: one request fewer before the first paint, and the browser keeps it.
+function bootScriptsInOne(): Plugin {
+  const bootScript = /<script src="\.\/(src\/boot\/[a-z_]+\.js)"\s*><\/script>\s*/g;
   return {
-    name: "content-named-boot-scripts",
+    name: "boot-scripts-in-one",
     apply: "build",
     enforce: "post",
     generateBundle(_, bundle) {
       const page = bundle["index.html"];
       if (page?.type !== "asset" || typeof page.source !== "string") return;
-      page.source = page.source.replace(bootScript, (_, path: string) => {
-        const reference = this.emitFile({
-          type: "asset",
-          name: basename(path),
-          source: readFileSync(resolve(__dirname, path), "utf8"),
-        });
-        return `src="./${this.getFileName(reference)}"`;
+      const paths = [...page.source.matchAll(bootScript)].map((match) => match[1]);
+      if (paths.length === 0) return;
+      const reference = this.emitFile({
+        type: "asset",
+        name: "boot.js",
+        source: paths.map((path) => readFileSync(resolve(__dirname, path), "utf8")).join("\n"),
+      });
+      let first = true;
+      page.source = page.source.replace(bootScript, (tag) => {
+        if (!first) return "";
+        first = false;
+        return tag.replace(/src="[^"]*"/, `src="./${this.getFileName(reference)}"`);
       });
     },
   };
@@ -72,7 +77,7 @@ function contentNamedBootScripts(): Plugin {
 // Relative addresses keep every request below the bridge's secret path.
 export default defineConfig({
   base: "./",
-  plugins: [preact(), renderBlockingEntry(), contentNamedBootScripts()],
+  plugins: [preact(), renderBlockingEntry(), bootScriptsInOne()],
   server: { proxy: bridgeProxy(process.env.SONDREL_SERVER) },
   build: {
     outDir: process.env.SONDREL_PAGE_OUT ?? "dist",
