@@ -1,6 +1,7 @@
 # Install rules, the same tree for `make install` (a user prefix, ~/.local by
 # default) and for the .deb (/usr): the executables, and qjs when the build
-# has one, in lib/sondrel/, where they find each other; a sondrel link in
+# has one, in lib/sondrel/, where they find each other, with the licence and
+# the third-party notices; a sondrel link in
 # bin/; the desktop entry, the icons and the AppStream metainfo in share/.
 include(${CMAKE_CURRENT_LIST_DIR}/install_layout.cmake)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -24,6 +25,10 @@ add_custom_target(icons ALL DEPENDS ${icon_pngs})
 
 install(TARGETS sondrel sondrel-server sondrel-cli RUNTIME DESTINATION lib/sondrel)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/qjs DESTINATION lib/sondrel OPTIONAL)
+# Inside the program folder, so that an update brings the notices of its own
+# version, and the core finds them beside itself.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/bin/${SONDREL_NOTICES_FILE}
+  DESTINATION lib/sondrel)
 # Relative, so the tree works wherever it is unpacked.
 install(CODE [[
   file(MAKE_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")

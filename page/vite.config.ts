@@ -3,6 +3,7 @@ import { resolve } from "node:path";
 import type { Plugin } from "vite";
 import { defineConfig, type ProxyOptions } from "vitest/config";
 import preact from "@preact/preset-vite";
+import { bundledPackages } from "./vite/bundled_packages";
 
 // `npm run dev` serves the page from its sources and hands the bridge's
 // requests to a running sondrel-server: SONDREL_SERVER is the address it
@@ -73,11 +74,17 @@ function bootScriptsInOne(): Plugin {
   };
 }
 
-// The build goes where CMake asks (each build folder has its own copy).
+// The build goes where CMake asks (each build folder has its own copy), and
+// so does the list of the packages it holds.
 // Relative addresses keep every request below the bridge's secret path.
 export default defineConfig({
   base: "./",
-  plugins: [preact(), renderBlockingEntry(), bootScriptsInOne()],
+  plugins: [
+    preact(),
+    renderBlockingEntry(),
+    bootScriptsInOne(),
+    bundledPackages(process.env.SONDREL_PAGE_PACKAGES),
+  ],
   server: { proxy: bridgeProxy(process.env.SONDREL_SERVER) },
   build: {
     outDir: process.env.SONDREL_PAGE_OUT ?? "dist",

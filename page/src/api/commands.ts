@@ -200,6 +200,11 @@ export interface Commands {
     answer: string;
     code: never;
   };
+  third_party_notices: {
+    args: Record<string, never>;
+    answer: string;
+    code: never;
+  };
   update_check: {
     args: Record<string, never>;
     answer: UpdateFound | null;
@@ -404,6 +409,10 @@ export function setFullScreen(args: Args<"set_full_screen">): Answer<"set_full_s
 
 export function appVersion(): Answer<"app_version"> {
   return invoke("app_version", {});
+}
+
+export function thirdPartyNotices(): Answer<"third_party_notices"> {
+  return invoke("third_party_notices", {});
 }
 
 export function updateCheck(): Answer<"update_check"> {

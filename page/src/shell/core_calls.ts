@@ -45,6 +45,9 @@ export const clearPlayFolder = () => api.clearPlayFolder();
 
 export const appVersion = () => api.appVersion();
 
+// The licence and third-party notices beside the programs.
+export const thirdPartyNotices = () => api.thirdPartyNotices();
+
 // The system folder picker, in folder mode; null when cancelled.
 export const chooseFolder = (start?: string) => api.chooseFolder({ start });
 

@@ -15,6 +15,7 @@ import { EngineSetup as EngineSetupScreen } from "../views/setup/engine_setup";
 import { UpdateNote as UpdateNoteView, updates as appUpdates } from "../views/update/updates";
 import { PageView as BrowseView } from "../views/browse/page_view";
 import { BatchView as BatchPage, HistoryList as History } from "../views/downloads/downloads";
+import { About } from "../views/about/about";
 
 // The "page" view: what openLink returned, with the shell's actions.
 export interface PageViewProps {
@@ -33,6 +34,7 @@ export interface Playback {
 // View area
 export const PageView: ComponentType<PageViewProps> = BrowseView;
 export const BatchView: ComponentType<{ batchId: string }> | null = BatchPage;
+export const AboutView: ComponentType | null = About;
 
 // Sidebar: the history list fills the middle; the update note sits above the
 // engine notes in the bottom block.

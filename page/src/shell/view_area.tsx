@@ -3,7 +3,7 @@
 import { useEffect, useRef } from "preact/hooks";
 import { Home } from "../views/home/home";
 import { downloadTracks, navigation, openText, searchBox, setViewScroller, toast } from "./app";
-import { BatchView, PageView } from "./places";
+import { AboutView, BatchView, PageView } from "./places";
 import { SearchError } from "./search_field";
 import { useVersion } from "./use_version";
 
@@ -24,8 +24,10 @@ export function ViewArea() {
         <Home />
       ) : view.kind === "page" ? (
         <PageView key={navigation.index} page={view.page} open={openText} download={downloadTracks} toast={toast} />
-      ) : (
+      ) : view.kind === "batch" ? (
         BatchView && <BatchView key={navigation.index} batchId={view.batchId} />
+      ) : (
+        AboutView && <AboutView key={navigation.index} />
       )}
     </main>
   );

@@ -9,7 +9,8 @@ export type ShownPage = { kind: string; key: string; title: string } & Record<st
 export type View =
   | { kind: "home" }
   | { kind: "page"; page: ShownPage }
-  | { kind: "batch"; batchId: string };
+  | { kind: "batch"; batchId: string }
+  | { kind: "about" };
 
 export function sameValue(a: unknown, b: unknown): boolean {
   if (a === b) return true;

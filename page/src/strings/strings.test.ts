@@ -30,7 +30,7 @@ describe("the strings table", () => {
     "lyricsButton", "findingLyrics", "noLyrics", "lyricsPreview", "fetchingAudio", "previewOnly",
     "settings", "hideSidebar", "showSidebar", "saveTo", "change", "format", "formatMp3",
     "formatM4a", "formatFlac", "formatWav", "concurrency", "lyrics", "playlistFiles", "theme", "system", "light",
-    "dark", "updateEngine", "preparing", "engineFailed", "setupTitle", "setupBody", "setupStarting",
+    "dark", "updateEngine", "about", "noticesFailed", "preparing", "engineFailed", "setupTitle", "setupBody", "setupStarting",
     "setupProgress", "setupFailed", "tryAgain", "setupRuntime", "updateReady", "updateDownloading", "checkUpdates",
     "checkingUpdates", "upToDate", "updateFailed", "restartToUpdate", "restartAfterDownloads",
     "updating",

@@ -136,6 +136,8 @@ export const texts = {
   light: "Light",
   dark: "Dark",
   updateEngine: "Update engine",
+  about: "About",
+  noticesFailed: "Couldn’t read the notices: {message}",
 
   // The download engine
   preparing: "Getting the download engine ready… {p}%",

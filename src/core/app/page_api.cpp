@@ -106,6 +106,8 @@ const std::vector<CommandDecl>& pageCommands() {
       {"window_theme", {}, R"("light" | "dark")", kDesktopOnly},
       {"set_full_screen", {{"on", "boolean"}}, "null", kDesktopOnly},
       {"app_version", {}, "string", {}},
+      // The licence and third-party notices installed beside the programs.
+      {"third_party_notices", {}, "string", {}},
 
       // Application updates: a newer version, fetched and verified, installed
       // beside the program and restarted into.

@@ -371,6 +371,18 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
   EXPECT_EQ(kit.call("app_version").body, kAppVersion);
 }
 
+TEST(PageApi, AnswersTheNoticesBesideTheProgramAndSaysWhenTheyAreMissing) {
+  AppKit kit(false);
+  kit.start();
+  auto notices = kit.host.folders().resources + "/" + SONDREL_NOTICES_FILE;
+  EXPECT_EQ(kit.call("third_party_notices").body,
+            (Json{{"error", notices + " is missing"}}));
+  fs::create_directories(kit.host.folders().resources);
+  writeWholeFile(notices, "Sondrel 1.0: licence and third-party notices\n\nÜber…\n");
+  EXPECT_EQ(kit.call("third_party_notices").body,
+            "Sondrel 1.0: licence and third-party notices\n\nÜber…\n");
+}
+
 TEST(PageApiWithAWindow, NativeCommandsReachTheWindowWithTheirArguments) {
   AppKit kit;
   kit.start();

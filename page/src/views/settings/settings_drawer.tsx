@@ -1,7 +1,7 @@
 // The settings drawer as the shell shows it, bound to the app's settings,
 // engine state and host.
 
-import { engine, saveSettings, settings, toast, updateEngine } from "../../shell/app";
+import { engine, navigation, saveSettings, settings, toast, updateEngine } from "../../shell/app";
 import * as core from "../../shell/core_calls";
 import { AppVersion, SaveFolder } from "../../state/settings_drawer";
 import { SettingsDrawerView, type DrawerSettings, type UpdateSource } from "./settings_drawer_view";
@@ -51,6 +51,7 @@ export function SettingsDrawer({ onClose, updates }: { onClose: () => void; upda
       engine={engine}
       updateEngine={updateEngine}
       updates={updates}
+      about={() => navigation.navigate({ kind: "about" })}
     />
   );
 }

@@ -51,6 +51,7 @@ let updates: FakeUpdates;
 let change: ReturnType<typeof vi.fn>;
 let updateEngine: ReturnType<typeof vi.fn>;
 let onClose: ReturnType<typeof vi.fn>;
+let about: ReturnType<typeof vi.fn>;
 let readVersion: ReturnType<typeof vi.fn<() => Promise<string>>>;
 
 function show(first: DrawerSettings | null = stored) {
@@ -72,6 +73,7 @@ function show(first: DrawerSettings | null = stored) {
         engine={engine}
         updateEngine={updateEngine}
         updates={updates}
+        about={about}
       />,
       host,
     ),
@@ -86,6 +88,7 @@ beforeEach(() => {
   change = vi.fn();
   updateEngine = vi.fn();
   onClose = vi.fn();
+  about = vi.fn();
   readVersion = vi.fn(async () => "0.3.0");
 });
 
@@ -217,5 +220,12 @@ describe("the drawer's footer", () => {
     engine = new Held<EngineState>({ ...installed, ytdlp: null, version: null, error: "offline" });
     show();
     expect(footerLines()[1]).toBe("yt-dlp Update engine");
+  });
+
+  it("opens the licence and notices from its last line", () => {
+    show();
+    expect(footerLines()[2]).toBe("About");
+    act(() => host.querySelector<HTMLButtonElement>(".settings-footer p:last-child .link-button")!.click());
+    expect(about).toHaveBeenCalledOnce();
   });
 });

@@ -1,6 +1,7 @@
 // The settings drawer's content: header, one row per setting and the
-// two-line footer with the app's and the engine's versions. Every control
-// writes through the settings store and then shows what the store holds.
+// footer with the app's and the engine's versions and the About link. Every
+// control writes through the settings store and then shows what the store
+// holds.
 
 import { useEffect } from "preact/hooks";
 import { Dropdown, type DropdownOption } from "../../components/dropdown";
@@ -46,6 +47,8 @@ export interface SettingsDrawerViewProps {
   updateEngine: () => void;
   // Absent until the app can update itself.
   updates: UpdateSource | null;
+  // Opens the licence and third-party notices.
+  about: () => void;
 }
 
 const concurrencyOptions: DropdownOption<number>[] = [1, 2, 3, 4, 5, 6, 7, 8].map((n) => ({
@@ -127,6 +130,11 @@ export function SettingsDrawerView(props: SettingsDrawerViewProps) {
       <footer class="settings-footer mono">
         <AppLine version={version} updates={props.updates} />
         <EngineLine engine={props.engine} updateEngine={props.updateEngine} />
+        <p>
+          <button type="button" class="link-button" onClick={props.about}>
+            {uiText("about")}
+          </button>
+        </p>
       </footer>
     </div>
   );
