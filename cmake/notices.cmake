@@ -26,3 +26,9 @@ add_custom_command(OUTPUT ${licence}
   VERBATIM)
 add_custom_target(notices ALL DEPENDS ${notices} ${licence})
 target_compile_definitions(sondrel_app PUBLIC SONDREL_NOTICES_FILE="${SONDREL_NOTICES_FILE}")
+if(BUILD_TESTING)
+  add_test(NAME third_party_notices
+    COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/notices/notices.test.mjs)
+  set_tests_properties(third_party_notices PROPERTIES
+    ENVIRONMENT "SONDREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()

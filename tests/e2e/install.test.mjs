@@ -82,6 +82,14 @@ describe("the installed tree", () => {
     }
   });
 
+  it("carries the licence and the build's third-party notices in the program folder", () => {
+    assert.equal(readFileSync(installed("lib/sondrel/LICENSE"), "utf8"), readFileSync(join(root, "LICENSE"), "utf8"));
+    assert.equal(
+      readFileSync(installed("lib/sondrel/THIRD-PARTY-NOTICES.txt"), "utf8"),
+      readFileSync(join(binDir, "THIRD-PARTY-NOTICES.txt"), "utf8"),
+    );
+  });
+
   it("has bitmap icons rendered from the drawing at every size", async () => {
     const folders = readdirSync(installed("share/icons/hicolor")).filter((name) =>
       /^\d+x\d+$/.test(name),
@@ -151,6 +159,9 @@ describe("the installed headless programs, run from another folder", () => {
       assert.match(await page.text(), /<html/i);
       const version = await fetch(new URL("ipc/app_version", url), { method: "POST", body: "{}" });
       assert.match(await version.json(), /^\d+\.\d+\.\d+$/);
+      // The About view's text comes from beside the installed program.
+      const notices = await fetch(new URL("ipc/third_party_notices", url), { method: "POST", body: "{}" });
+      assert.equal(await notices.json(), readFileSync(installed("lib/sondrel/THIRD-PARTY-NOTICES.txt"), "utf8"));
     } finally {
       server.kill("SIGTERM");
       await new Promise((resolve) => server.once("exit", resolve));

@@ -63,8 +63,22 @@ describe("the .deb", () => {
       "./usr/share/man/man1/sondrel.1.gz",
       "./usr/share/doc/sondrel/copyright",
       "./usr/share/doc/sondrel/changelog.gz",
+      "./usr/lib/sondrel/THIRD-PARTY-NOTICES.txt",
+      // Debian's own copy of the GPL, from base-files.
+      "./usr/lib/sondrel/LICENSE -> ../../share/common-licenses/GPL-3",
     ]) {
       assert.ok(paths.includes(path), path);
+    }
+  });
+
+  it("names the licences of our files and of every package the page embeds", async () => {
+    const script = 'dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/sondrel/copyright';
+    const copyright = (await run("bash", ["-c", script, "copyright", deb], big)).stdout;
+    assert.match(copyright, /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m);
+    assert.match(copyright, /^Files: \*\nCopyright: .*\nLicense: GPL-3\+$/m);
+    const held = JSON.parse(readFileSync(join(binDir, "..", "page-packages.json"), "utf8"));
+    for (const { name } of held) {
+      assert.match(copyright, new RegExp(`^Files: page/node_modules/${name}/\\*$`, "m"), name);
     }
   });
 

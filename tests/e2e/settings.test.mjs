@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startGitHubFixture } from "./github_fixture.mjs";
-import { launchBrowser, startApp, startSpotifyFixture } from "./harness.mjs";
+import { binDir, launchBrowser, startApp, startSpotifyFixture } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -172,6 +172,21 @@ describe("settings drawer", () => {
     }
     assert.ok(items.length > 0, "nothing was queued");
     assert.deepEqual([...new Set(items.map((item) => item.format))], ["flac"]);
+  });
+
+  it("opens the licence and third-party notices from the footer's About line", async (t) => {
+    const { page, open } = await openApp(t);
+    await open();
+    await openDrawer(page);
+    await drawer(page).locator(".settings-footer").getByRole("button", { name: "About", exact: true }).click();
+    await drawer(page).waitFor({ state: "detached" });
+    const notices = page.locator(".about-notices");
+    await waitForText(notices, "GNU General Public License");
+    assert.equal(await page.getByRole("heading", { level: 1 }).textContent(), "About");
+    // The whole file beside the programs, as the core read it.
+    assert.equal(await notices.textContent(), readFileSync(join(binDir, "THIRD-PARTY-NOTICES.txt"), "utf8"));
+    await page.getByRole("button", { name: "Back", exact: true }).click();
+    await page.getByPlaceholder("Paste a Spotify or Apple Music link, or search").waitFor();
   });
 
   it("follows the platform's colour scheme live once the theme is System", async (t) => {
