@@ -9,7 +9,7 @@ import { basename, dirname, isAbsolute, join } from "node:path";
 
 const failure = (message) => new Error(`${message} (Windows components)`);
 
-function text(value, what) {
+function requiredText(value, what) {
   if (typeof value !== "string" || value.trim() === "") throw failure(`${what} is missing`);
   return value;
 }
@@ -20,7 +20,7 @@ export function windowsComponents(componentsFile, dllFolder) {
   const beside = readdirSync(dllFolder).filter((file) => /\.dll$/i.test(file));
   const owners = new Map();
   const components = (described.components ?? []).map((component, at) => {
-    const name = text(component.name, `the name of component ${at + 1}`);
+    const name = requiredText(component.name, `the name of component ${at + 1}`);
     const files = component.files ?? [];
     if (files.length === 0) throw failure(`${name} names no DLL`);
     for (const file of files) {
@@ -37,12 +37,12 @@ export function windowsComponents(componentsFile, dllFolder) {
     if (licenceFiles.length === 0) throw failure(`${name} names no licence file`);
     return {
       name,
-      version: text(component.version, `the version of ${name}`),
-      licence: text(component.licence, `the licence of ${name}`),
+      version: requiredText(component.version, `the version of ${name}`),
+      licence: requiredText(component.licence, `the licence of ${name}`),
       files,
       source: {
-        package: text(source.package, `the source package of ${name}`),
-        version: text(source.version, `the source version of ${name}`),
+        package: requiredText(source.package, `the source package of ${name}`),
+        version: requiredText(source.version, `the source version of ${name}`),
         url: source.url ?? null,
         shipped,
       },
