@@ -48,7 +48,7 @@ function licenceTexts(texts) {
 function writtenOffer(components, contact) {
   const listed = components
     .filter((component) => !component.source.shipped)
-    .map((component) => `  ${component.name} ${component.version}, from ${component.source.package} ${component.source.version}`);
+    .map(({ name, version, source }) => `  ${name} ${version}, from ${source.package} ${source.version}`);
   return [
     "Written offer",
     "",

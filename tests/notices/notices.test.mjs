@@ -16,13 +16,18 @@ const rule = `\n${"=".repeat(72)}\n\n`;
 
 // The entries of a notices text, each with its head lines and its whole text.
 function entries(text) {
-  return text.split(rule).slice(1).map((entry) => ({ head: entry.trim().split("\n\n")[0].split("\n"), text: entry }));
+  return text
+    .split(rule)
+    .slice(1)
+    .map((entry) => ({ head: entry.trim().split("\n\n")[0].split("\n"), text: entry }));
 }
 
 describe("the built notices", () => {
   const notices = readFileSync(join(buildDir, "bin", "THIRD-PARTY-NOTICES.txt"), "utf8");
   const files = new Set(
-    entries(notices).flatMap(({ head }) => head.filter((line) => line.startsWith("File: ")).map((line) => line.slice(6).split(/[ ,]/)[0])),
+    entries(notices).flatMap(({ head }) =>
+      head.filter((line) => line.startsWith("File: ")).map((line) => line.slice(6).split(/[ ,]/)[0]),
+    ),
   );
 
   for (const program of ["sondrel", "sondrel-server", "sondrel-cli"]) {
@@ -68,8 +73,10 @@ describe("the notices generator", () => {
   };
   const generate = (args) =>
     new Promise((resolve) =>
-      execFile("node", [generator, "--out", join(work, "NOTICES.txt"), "--version", "9.9.9", ...args], (error, _, stderr) =>
-        resolve({ code: error ? error.code : 0, stderr }),
+      execFile(
+        "node",
+        [generator, "--out", join(work, "NOTICES.txt"), "--version", "9.9.9", ...args],
+        (error, _, stderr) => resolve({ code: error ? error.code : 0, stderr }),
       ),
     );
 
@@ -77,12 +84,14 @@ describe("the notices generator", () => {
   const pageList = () => {
     write("node_modules/tiny/package.json", JSON.stringify({ name: "tiny", version: "1.0.0", license: "MIT" }));
     write("node_modules/tiny/LICENSE", "Permission is hereby granted, to tiny.");
-    return write("page-packages.json", JSON.stringify([{ name: "tiny", version: "1.0.0", folder: join(work, "node_modules/tiny") }]));
+    const listed = [{ name: "tiny", version: "1.0.0", folder: join(work, "node_modules/tiny") }];
+    return write("page-packages.json", JSON.stringify(listed));
   };
 
   it("refuses a page package without a licence file", async () => {
     write("node_modules/bare/package.json", JSON.stringify({ name: "bare", version: "2.0.0", license: "MIT" }));
-    const list = write("bare.json", JSON.stringify([{ name: "bare", version: "2.0.0", folder: join(work, "node_modules/bare") }]));
+    const listed = [{ name: "bare", version: "2.0.0", folder: join(work, "node_modules/bare") }];
+    const list = write("bare.json", JSON.stringify(listed));
     const { code, stderr } = await generate(["--page-packages", list]);
     assert.equal(code, 1);
     assert.match(stderr, /bare 2\.0\.0 has no licence file/);
@@ -94,7 +103,11 @@ describe("the notices generator", () => {
       version: "5.1.6",
       licence: "LGPL-2.1-or-later",
       files: ["avcodec-59.dll", "avutil-57.dll"],
-      source: { package: "ffmpeg", version: "7:5.1.6-0+deb12u1", url: "https://deb.debian.org/debian/pool/main/f/ffmpeg/" },
+      source: {
+        package: "ffmpeg",
+        version: "7:5.1.6-0+deb12u1",
+        url: "https://deb.debian.org/debian/pool/main/f/ffmpeg/",
+      },
       buildOptions: ["--disable-programs", "--enable-decoder=aac"],
       licenceFiles: ["COPYING.LGPLv2.1"],
     };
@@ -117,13 +130,18 @@ describe("the notices generator", () => {
       write("COPYING.lame", "GNU LIBRARY GENERAL PUBLIC LICENSE, Version 2");
       return write("components.json", JSON.stringify(described));
     };
-    const windows = (described, bin) => ["--page-packages", pageList(), "--windows-components", components(described), "--dlls-beside", bin];
+    const windows = (described, bin) => [
+      ...["--page-packages", pageList()],
+      ...["--windows-components", components(described), "--dlls-beside", bin],
+    ];
 
+    const withOffer = (...components) => ({ offerContact: "x", components });
+    const lameWithoutVersion = { ...lame, source: { package: "lame", shipped: "s.tar" } };
     for (const [fault, described, dlls, message] of [
-      ["a DLL no component names", { offerContact: "x", components: [lame] }, ["libmp3lame-0.dll", "zlib1.dll"], /no component names zlib1\.dll/],
-      ["a component whose DLL is not there", { offerContact: "x", components: [ffmpeg] }, ["avcodec-59.dll"], /FFmpeg names avutil-57\.dll, which is not beside/],
-      ["unshipped source without a contact for the offer", { components: [ffmpeg] }, ["avcodec-59.dll", "avutil-57.dll"], /FFmpeg ships no source/],
-      ["a component without its source version", { components: [{ ...lame, source: { package: "lame", shipped: "s.tar" } }] }, ["libmp3lame-0.dll"], /source version of LAME/],
+      ["a DLL no component names", withOffer(lame), ["libmp3lame-0.dll", "zlib1.dll"], /no component names zlib1\.dll/],
+      ["a component whose DLL is not there", withOffer(ffmpeg), ["avcodec-59.dll"], /FFmpeg names avutil-57\.dll, which/],
+      ["unshipped source without a contact", { components: [ffmpeg] }, ["avcodec-59.dll", "avutil-57.dll"], /FFmpeg ships no/],
+      ["a component without its source version", withOffer(lameWithoutVersion), ["libmp3lame-0.dll"], /version of LAME/],
     ]) {
       it(`refuses ${fault}`, async () => {
         const { code, stderr } = await generate(windows(described, folder(...dlls)));
@@ -132,7 +150,7 @@ describe("the notices generator", () => {
       });
     }
 
-    it("gives each DLL with its source, build options and licence, and the offer for unshipped sources", async () => {
+    it("gives each DLL with its source, build options and licence, and offers unshipped sources", async () => {
       const described = { offerContact: "Sondrel developers, packages@sondrel.app", components: [ffmpeg, lame] };
       const bin = folder("AVCODEC-59.DLL", "avutil-57.dll", "libmp3lame-0.dll");
       const { code, stderr } = await generate(windows(described, bin));
