@@ -22,6 +22,8 @@ class FakeClock : public Clock {
 
   // Moves time forward, completing every wait that falls due.
   void advance(std::int64_t ms);
+  // Switches between waits that complete at once and waits for advance().
+  void setAutomatic(bool automatic) { automatic_ = automatic; }
   const std::vector<std::int64_t>& waits() const { return waits_; }
   std::size_t pending() const { return timers_.size(); }
 

@@ -95,6 +95,11 @@ export interface Commands {
     answer: null;
     code: never;
   };
+  resume_queue: {
+    args: Record<string, never>;
+    answer: null;
+    code: never;
+  };
   queue_snapshot: {
     args: { newest?: number };
     answer: Versioned<QueueState>;
@@ -325,6 +330,10 @@ export function removeBatch(args: Args<"remove_batch">): Answer<"remove_batch"> 
 
 export function clearFinished(): Answer<"clear_finished"> {
   return invoke("clear_finished", {});
+}
+
+export function resumeQueue(): Answer<"resume_queue"> {
+  return invoke("resume_queue", {});
 }
 
 export function queueSnapshot(args: Args<"queue_snapshot"> = {}): Answer<"queue_snapshot"> {

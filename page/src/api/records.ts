@@ -171,12 +171,20 @@ export interface EnqueueCounts {
   skipped: number;
 }
 
+// YouTube's hold on the queue's downloads: why, and when it ends (ms since
+// the epoch; null: when the user resumes).
+export interface QueuePause {
+  reason: "rate_limited" | "bot_block";
+  until: number | null;
+}
+
 // The download queue as the page follows it; lists in the queue's order,
 // the library maps a track id to its saved file.
 export interface QueueState {
   batches: Batch[];
   items: QueueItem[];
   library: Record<string, string>;
+  pause?: QueuePause | null;
 }
 
 // What changed from version `base` to `version`: records changed or added,
@@ -189,6 +197,8 @@ export interface QueueDelta {
   removedBatches: string[];
   removedItems: string[];
   library: Record<string, string | null>;
+  // Present only when the hold began, moved or ended.
+  pause?: QueuePause | null;
 }
 
 // A whole record with the version of the store that holds it.
@@ -205,6 +215,8 @@ export interface Settings {
   sidebar: boolean;
   format: AudioFormat;
   playlistFiles: boolean;
+  // A browser the engine takes cookies from, or "none"; any other value means none.
+  cookiesFrom?: string;
   // Keys the file holds beyond these stay in the record.
   [key: string]: unknown;
 }

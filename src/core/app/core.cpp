@@ -10,9 +10,9 @@ Core::Core(Host& host, ServicesFactory services)
       settings_(host),
       engines_(client_),
       encoder_(host),
-      playCache_(client_, services(engines_, client_, lyrics_)),
-      queue_(client_, settings_, encoder_, playCache_, services(engines_, client_, lyrics_)),
-      findSource_(services(engines_, client_, lyrics_).findSource) {}
+      playCache_(client_, services(engines_, client_, lyrics_, settings_)),
+      queue_(client_, settings_, encoder_, playCache_, services(engines_, client_, lyrics_, settings_)),
+      findSource_(services(engines_, client_, lyrics_, settings_).findSource) {}
 
 Task<void> Core::open() {
   if (opened_) co_return;

@@ -20,7 +20,8 @@ namespace sondrel::app {
 
 // Makes the outside steps of the pipeline from the core's own services.
 using ServicesFactory = std::function<pipeline::PipelineServices(
-    pipeline::EngineManager& engines, bridge::HostClient& client, pipeline::LyricsLookup& lyrics)>;
+    pipeline::EngineManager& engines, bridge::HostClient& client, pipeline::LyricsLookup& lyrics,
+    const pipeline::SettingsStore& settings)>;
 
 class Core {
  public:

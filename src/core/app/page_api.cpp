@@ -67,6 +67,8 @@ const std::vector<CommandDecl>& pageCommands() {
       {"cancel_batch", {{"batchId", "string"}}, "null", {}},
       {"remove_batch", {{"batchId", "string"}}, "null", {}},
       {"clear_finished", {}, "null", {}},
+      // Ends YouTube's hold on the queue now instead of at its time.
+      {"resume_queue", {}, "null", {}},
       // With `newest`: only the newest batches, their items and their tracks' library entries.
       {"queue_snapshot", {{"newest", "number", true}}, "Versioned<QueueState>", {}},
       {"in_library", {{"trackIds", "string[]"}, {"format", "string", true}}, "string[]", {}},

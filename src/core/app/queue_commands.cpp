@@ -43,6 +43,10 @@ void addQueueCommands(AppService& app) {
     queue.clearFinished();
     co_return nullptr;
   });
+  app.handle("resume_queue", [&queue](Json) -> Task<Json> {
+    queue.resumeNow();
+    co_return nullptr;
+  });
   app.handle("queue_snapshot", [&queue](Json args) -> Task<std::string> {
     co_await queue.loaded();
     std::optional<std::size_t> newest;

@@ -27,6 +27,7 @@ void QueueEvents::changed(const pipeline::QueueChange& change, std::uint64_t ver
   gathered_.removedBatches.insert(change.removedBatches.begin(), change.removedBatches.end());
   gathered_.removedItems.insert(change.removedItems.begin(), change.removedItems.end());
   gathered_.library.insert(change.library.begin(), change.library.end());
+  gathered_.pause = gathered_.pause || change.pause;
   if (armed_) return;
   auto wait = lastSent_ + spellMs_ - nowMs();
   if (wait <= 0) return send();

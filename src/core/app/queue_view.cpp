@@ -40,11 +40,12 @@ std::set<std::string> newestBatchIds(const pipeline::DownloadQueue& queue, std::
   return ids;
 }
 
-std::string snapshotText(std::uint64_t version, const Json& batches, const std::string& itemsText,
-                         const std::string& libraryText) {
-  return "{\"version\":" + std::to_string(version) +
+std::string snapshotText(const pipeline::DownloadQueue& queue, const Json& batches,
+                         const std::string& itemsText, const std::string& libraryText) {
+  return "{\"version\":" + std::to_string(queue.getVersion()) +
          ",\"value\":{\"batches\":" + dumpJson(batches) + ",\"items\":" + itemsText +
-         ",\"library\":" + libraryText + "}}";
+         ",\"library\":" + libraryText + ",\"pause\":" + dumpJson(pauseJson(queue.pause())) +
+         "}}";
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
   Json batches = Json::array();
   if (!newest) {
     for (const auto& batch : queue.batches()) batches.push_back(*batch);
-    return snapshotText(queue.getVersion(), batches, queue.itemsText(), queue.libraryText());
+    return snapshotText(queue, batches, queue.itemsText(), queue.libraryText());
   }
   auto ids = newestBatchIds(queue, *newest);
   for (const auto& batch : queue.batches())
@@ -65,7 +66,7 @@ std::string queueSnapshotText(const pipeline::DownloadQueue& queue,
     auto saved = queue.library().find(item->track.id);
     if (saved != queue.library().end()) library[saved->first] = saved->second;
   }
-  return snapshotText(queue.getVersion(), batches, queue.itemsText(&ids), dumpJson(library));
+  return snapshotText(queue, batches, queue.itemsText(&ids), dumpJson(library));
 }
 
 Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChange& change,
@@ -75,13 +76,16 @@ Json queueDelta(const pipeline::DownloadQueue& queue, const pipeline::QueueChang
     auto found = queue.library().find(id);
     library[id] = found == queue.library().end() ? Json(nullptr) : Json(found->second);
   }
-  return Json{{"version", version},
-              {"base", base},
-              {"batches", recordsInOrder(queue.batches(), change.batches)},
-              {"items", recordsInOrder(queue.items(), change.items)},
-              {"removedBatches", change.removedBatches},
-              {"removedItems", change.removedItems},
-              {"library", std::move(library)}};
+  Json delta{{"version", version},
+             {"base", base},
+             {"batches", recordsInOrder(queue.batches(), change.batches)},
+             {"items", recordsInOrder(queue.items(), change.items)},
+             {"removedBatches", change.removedBatches},
+             {"removedItems", change.removedItems},
+             {"library", std::move(library)}};
+  // Only when the hold moved: a mirror keeps what it has otherwise.
+  if (change.pause) delta["pause"] = pauseJson(queue.pause());
+  return delta;
 }
 
 }  // namespace sondrel::app

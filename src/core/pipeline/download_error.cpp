@@ -29,15 +29,17 @@ struct Rule {
   std::string_view failureClass;
 };
 
-// First match wins: an age gate also asks to "sign in to confirm".
+// First match wins: an age gate also asks to "sign in to confirm". A
+// captcha is the same bot check in another form. The session limit names no
+// HTTP status, only that the session "has been rate-limited".
 const std::array<Rule, 7>& rules() {
   static const std::array<Rule, 7> table{{
       {{"confirm your age", "age-restricted"}, "age_restricted"},
-      {{"sign in to confirm", "not a bot"}, "bot_block"},
+      {{"sign in to confirm", "not a bot", "captcha challenge"}, "bot_block"},
       {{"in your country", "geo restrict"}, "region_blocked"},
       {{"video unavailable", "private video", "has been removed"}, "unavailable"},
       {{"http error 403"}, "download_refused"},
-      {{"http error 429"}, "rate_limited"},
+      {{"http error 429", "been rate-limited", "been rate limited"}, "rate_limited"},
       {{"timed out", "getaddrinfo", "connection reset", "network is unreachable",
         "temporary failure"},
        "network"},
@@ -78,6 +80,30 @@ std::string firstUnits(const std::string& text, std::size_t limit) {
   return text.substr(0, i);
 }
 
+// "for up to an hour", "for up to 30 minutes": how long the site says its
+// block lasts, in milliseconds.
+std::optional<std::int64_t> statedWait(const std::string& low) {
+  constexpr std::string_view marker = "for up to ";
+  auto at = low.find(marker);
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(low).substr(at + marker.size());
+  std::int64_t count = 0;
+  if (rest.substr(0, 3) == "an " || rest.substr(0, 2) == "a ") {
+    count = 1;
+    rest.remove_prefix(rest.find(' ') + 1);
+  } else {
+    while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest.front()))) {
+      count = std::min<std::int64_t>(count * 10 + (rest.front() - '0'), 1'000'000);
+      rest.remove_prefix(1);
+    }
+    if (count == 0 || rest.empty() || rest.front() != ' ') return std::nullopt;
+    rest.remove_prefix(1);
+  }
+  if (rest.substr(0, 4) == "hour") return count * 3'600'000;
+  if (rest.substr(0, 6) == "minute") return count * 60'000;
+  return std::nullopt;
+}
+
 }  // namespace
 
 const FailureClassInfo* failureClassInfo(std::string_view failureClass) {
@@ -102,7 +128,11 @@ DownloadError classifyFailure(std::string_view errorText) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const auto& rule : rules())
     for (auto needle : rule.needles)
-      if (low.find(needle) != std::string::npos) return DownloadError::of(rule.failureClass);
+      if (low.find(needle) != std::string::npos) {
+        DownloadError error = DownloadError::of(rule.failureClass);
+        error.statedWaitMs = statedWait(low);
+        return error;
+      }
   auto last = lastErrorLine(errorText);
   if (last.empty()) return DownloadError("Download failed.", "unknown");
   return DownloadError("Download failed: " + firstUnits(last, 180), "unknown");

@@ -2,6 +2,7 @@
 // Every way a download can fail, with the message the user sees and whether
 // the queue tries the item again.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,8 @@ class DownloadError : public std::runtime_error {
   static DownloadError of(std::string_view failureClass);
 
   std::string failureClass;
+  // How long the site says its block lasts ("for up to an hour"), when it says.
+  std::optional<std::int64_t> statedWaitMs;
 };
 
 // The error class of a failed engine run, from its error output.

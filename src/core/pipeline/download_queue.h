@@ -18,9 +18,11 @@
 
 #include "core/bridge/host_client.h"
 #include "core/media/encode_track.h"
+#include "core/pipeline/engine_pacing.h"
 #include "core/pipeline/json_file_store.h"
 #include "core/pipeline/pipeline_services.h"
 #include "core/pipeline/play_cache.h"
+#include "core/pipeline/queue_pause.h"
 #include "core/pipeline/queue_records.h"
 #include "core/pipeline/settings.h"
 #include "core/runtime/future.h"
@@ -39,6 +41,7 @@ struct QueueChange {
   std::set<std::string> removedBatches;
   std::set<std::string> removedItems;
   std::set<std::string> library;  // track ids
+  bool pause = false;             // the hold began, moved or ended
 };
 
 class DownloadQueue {
@@ -65,6 +68,10 @@ class DownloadQueue {
   Task<std::set<std::string>> inLibrary(std::vector<std::string> trackIds,
                                         std::optional<std::string> format = std::nullopt);
   bool busy() const;
+  // The hold YouTube put on the queue's engine runs, if any.
+  const std::optional<QueuePause>& pause() const { return pause_; }
+  // Ends the hold at once: the held items start again.
+  void resumeNow();
   std::vector<QueueItem> batchItems(const std::string& batchId) const;
   std::optional<QueueItem> latestFor(const std::string& trackId) const;
   std::optional<std::string> batchOfTrack(const std::string& trackId,
@@ -101,6 +108,12 @@ class DownloadQueue {
   Task<void> direct(ItemRef item, std::string folder, CancelToken signal);
   Task<void> retryLater(std::string key);
   void handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled);
+  // Waits for the pacer's turn; throws QueueHeld while the queue is held.
+  Task<void> engineTurn(CancelToken signal);
+  // Back to queued, at its place among the ready keys, the run not counted.
+  void holdItem(QueueItem& item);
+  void holdQueue(const QueuePause& pause);
+  Task<void> resumeAt(std::uint64_t generation, std::int64_t until);
   void mark(QueueItem& item, const char* state);
   Task<void> recordTarget(QueueItem& item, std::string target);
   void finish(QueueItem& item, std::string path);
@@ -137,6 +150,10 @@ class DownloadQueue {
   std::map<std::string, std::string> folders_;
   std::deque<std::string> ready_;
   std::map<std::string, CancelSource> active_;
+  std::optional<QueuePause> pause_;
+  // Moves with every new hold, so that an older hold's timer ends nothing.
+  std::uint64_t pauseGeneration_ = 0;
+  EnginePacer pacer_;
   Future<void> loaded_;
   QueueChange pending_;
   Store<QueueChange> changes_;

@@ -20,8 +20,9 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> engineArguments(const std::string& url, const std::string& folder,
-                                         const std::string& format, const std::string& qjsPath) {
-  return {url,
+                                         const std::string& format, const std::string& qjsPath,
+                                         const std::optional<std::string>& cookiesFrom) {
+  std::vector<std::string> args{url,
           "--no-playlist",
           "--no-warnings",
           "--newline",
@@ -49,6 +50,12 @@ std::vector<std::string> engineArguments(const std::string& url, const std::stri
           "--print",
           "after_move:SONDRELFILE %(filepath)s",
           "--no-simulate"};
+  // The engine reads the browser's cookies itself; they never pass through here.
+  if (cookiesFrom) {
+    auto at = args.end() - 3;
+    args.insert(at, {"--cookies-from-browser", *cookiesFrom});
+  }
+  return args;
 }
 
 std::optional<ProgressLine> parseProgressLine(std::string_view raw) {

@@ -11,9 +11,11 @@ namespace sondrel::pipeline {
 // Best M4A stream, else best Opus stream, else the best audio of any kind.
 inline constexpr const char* kAudioFormat = "bestaudio[ext=m4a]/bestaudio[acodec=opus]/bestaudio";
 
-// The engine's arguments for fetching `url` as "source.<ext>" into `folder`.
+// The engine's arguments for fetching `url` as "source.<ext>" into `folder`;
+// with `cookiesFrom`, the engine signs in with that browser's cookies.
 std::vector<std::string> engineArguments(const std::string& url, const std::string& folder,
-                                         const std::string& format, const std::string& qjsPath);
+                                         const std::string& format, const std::string& qjsPath,
+                                         const std::optional<std::string>& cookiesFrom = {});
 
 struct ProgressLine {
   double percent;  // 0-99: 100 is only shown once an item is finished

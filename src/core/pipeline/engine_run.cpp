@@ -8,7 +8,8 @@ namespace sondrel::pipeline {
 
 Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
-                            CancelToken cancel, std::string purpose) {
+                            CancelToken cancel, std::string purpose,
+                            std::optional<std::string> cookiesFrom) {
   // A cancel stops the wait for tools being installed; the install goes on.
   EngineTools tools;
   try {
@@ -16,7 +17,7 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
   } catch (const Cancelled&) {
     throw DownloadError::of("cancelled");
   }
-  auto args = engineArguments(url, folder, format, tools.qjs);
+  auto args = engineArguments(url, folder, format, tools.qjs, cookiesFrom);
   std::optional<std::string> file;
   bridge::LineCallback onLine = [&file, onProgress](const std::string& line) {
     if (auto progress = parseProgressLine(line)) {

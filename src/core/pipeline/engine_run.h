@@ -18,6 +18,7 @@ using EngineProgress = std::function<void(double percent, std::optional<std::str
 // runner as they are.
 Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
-                            CancelToken cancel, std::string purpose = "download");
+                            CancelToken cancel, std::string purpose = "download",
+                            std::optional<std::string> cookiesFrom = std::nullopt);
 
 }  // namespace sondrel::pipeline

@@ -20,14 +20,15 @@ Task<std::optional<std::string>> spotifyEmbedPreview(catalogue::Track track) {
 }  // namespace
 
 PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClient& client,
-                                        LyricsLookup& lyrics) {
+                                        LyricsLookup& lyrics, const SettingsStore& settings) {
   PipelineServices services;
-  services.runEngine = [&engines, &client](std::string url, std::string folder, std::string format,
-                                           EngineProgress onProgress, CancelToken cancel,
-                                           std::string purpose) {
+  services.runEngine = [&engines, &client, &settings](
+                           std::string url, std::string folder, std::string format,
+                           EngineProgress onProgress, CancelToken cancel, std::string purpose) {
     return pipeline::runEngine(engines, client, std::move(url), std::move(folder),
                                std::move(format), std::move(onProgress), std::move(cancel),
-                               std::move(purpose));
+                               std::move(purpose),
+                               SettingsView{settings.store().get()}.cookiesFrom());
   };
   services.findSource = [](catalogue::Track track, CancelToken cancel) {
     return finder::findSource(std::move(track), std::move(cancel));

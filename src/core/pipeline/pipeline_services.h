@@ -12,6 +12,7 @@
 #include "core/finder/source_match.h"
 #include "core/pipeline/engine_run.h"
 #include "core/pipeline/lyrics.h"
+#include "core/pipeline/settings.h"
 #include "core/runtime/cancel.h"
 #include "core/runtime/task.h"
 
@@ -42,9 +43,10 @@ struct PipelineServices {
   PreviewLookup spotifyPreview;
   PreviewLookup applePreview;
   FetchLyrics fetchLyrics;
-  // The real services; engine runs go through `engines` and `client`.
+  // The real services; engine runs go through `engines` and `client`, with
+  // the cookies the settings name.
   static PipelineServices live(EngineManager& engines, bridge::HostClient& client,
-                               LyricsLookup& lyrics);
+                               LyricsLookup& lyrics, const SettingsStore& settings);
 };
 
 }  // namespace sondrel::pipeline

@@ -56,10 +56,12 @@ Json DownloadQueue::snapshot() const {
   for (const auto& [id, path] : library_) library[id] = path;
   Json folders = Json::object();
   for (const auto& [source, name] : folders_) folders[source] = name;
-  return Json{{"batches", std::move(batches)},
-              {"items", std::move(items)},
-              {"library", std::move(library)},
-              {"folders", std::move(folders)}};
+  Json state{{"batches", std::move(batches)},
+             {"items", std::move(items)},
+             {"library", std::move(library)},
+             {"folders", std::move(folders)}};
+  if (pause_) state["pause"] = pauseJson(pause_);
+  return state;
 }
 
 void DownloadQueue::changed() {
@@ -70,7 +72,7 @@ void DownloadQueue::changed() {
   std::erase_if(change.items, [this](const std::string& key) { return !items_.find(key); });
   std::erase_if(change.batches, [this](const std::string& id) { return !batches_.find(id); });
   bool nothing = change.items.empty() && change.batches.empty() && change.removedItems.empty() &&
-                 change.removedBatches.empty() && change.library.empty();
+                 change.removedBatches.empty() && change.library.empty() && !change.pause;
   // Versions count what the views can see; a change that shows nothing keeps it.
   if (!nothing) changes_.set(std::move(change));
   if (saveArmed_) return;
@@ -127,6 +129,10 @@ std::string DownloadQueue::snapshotText() const {
   appendLibraryText(text);
   text += ",\"folders\":";
   text += dumpJson(Json(folders_));
+  if (pause_) {
+    text += ",\"pause\":";
+    text += dumpJson(pauseJson(pause_));
+  }
   text += '}';
   lastSnapshotSize_ = text.size();
   return text;
@@ -184,6 +190,7 @@ struct RestoredQueue {
   // Those whose batch exists; the unfinished ones set queued again.
   std::vector<QueueItem> items;
   std::unordered_map<std::string, std::string> finishedText;
+  std::optional<QueuePause> pause;
 };
 
 RestoredQueue readQueue(nlohmann::json state) {
@@ -198,6 +205,7 @@ RestoredQueue readQueue(nlohmann::json state) {
   texts(state["library"], restored.library);
   restored.libraryText = libraryJsonText(restored.library);
   texts(state["folders"], restored.folders);
+  restored.pause = pauseFromJson(Json(state["pause"]));
   std::set<std::string> batchIds;
   for (Batch& batch : catalogue::listFromJson<Batch>(Json(state["batches"]))) {
     if (batch.id.empty()) continue;
@@ -250,11 +258,15 @@ Task<void> DownloadQueue::restore() {
     items_.add(key, std::move(item));
   }
   co_await removeStaleWork(std::move(unfinishedWork));
+  // A hold whose time has passed ended while the app was closed.
+  if (saved.pause && !(saved.pause->until && *saved.pause->until <= nowMs()))
+    holdQueue(*saved.pause);
   // Listeners that followed the empty queue get everything restored as new.
   QueueChange restored;
   for (const auto& batch : batches_) restored.batches.insert(batch->id);
   for (const auto& item : items_) restored.items.insert(item->key);
   for (const auto& [id, path] : library_) restored.library.insert(id);
+  restored.pause = pause_.has_value();
   changes_.set(std::move(restored));
   // The number of workers comes from the settings: they must be in before
   // the first item starts.

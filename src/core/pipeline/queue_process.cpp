@@ -2,6 +2,7 @@
 // the engine, encode and tag, and place the file; failures are classed and
 // the transient ones tried once more a little later.
 
+#include <algorithm>
 #include <asio/detached.hpp>
 #include <cmath>
 
@@ -72,6 +73,21 @@ void noteSource(QueueItem& item, const std::optional<media::SourceQuality>& sour
   item.sourceRate = source ? source->sampleRate : std::nullopt;
 }
 
+// A run stopped before its engine run because the queue is held.
+struct QueueHeld : std::exception {
+  const char* what() const noexcept override { return "held"; }
+};
+
+bool isHeld(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const QueueHeld&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 DownloadError asDownloadError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -135,12 +151,18 @@ void DownloadQueue::settle(const std::string& batchId) {
 void DownloadQueue::pump() {
   int limit = SettingsView{settings_.store().get()}.concurrency();
   std::deque<std::string> stillRunning;
+  // While YouTube holds the queue only episodes, from their own hosts, start.
+  std::deque<std::string> held;
   while (static_cast<int>(active_.size()) < limit && !ready_.empty()) {
     std::string key = ready_.front();
     ready_.pop_front();
     ItemRef item = items_.share(key);
     if (!item || item->state != itemState::queued) continue;
     if (!batches_.find(item->batchId)) continue;
+    if (pause_ && !item->track.direct) {
+      held.push_back(key);
+      continue;
+    }
     // Queued again while its last run is closing: it starts once that run ends.
     if (active_.count(key)) {
       stillRunning.push_back(key);
@@ -150,6 +172,7 @@ void DownloadQueue::pump() {
     ++item->attempts;
     asio::co_spawn(AppLoop::current().executor(), process(item), asio::detached);
   }
+  ready_.insert(ready_.begin(), held.begin(), held.end());
   ready_.insert(ready_.begin(), stillRunning.begin(), stillRunning.end());
 }
 
@@ -197,7 +220,12 @@ void DownloadQueue::handleFailure(QueueItem& item, std::exception_ptr error, boo
     }
     return;
   }
+  if (isHeld(error)) return holdItem(item);
   DownloadError failure = asDownloadError(error);
+  if (auto pause = pauseFor(failure, nowMs())) {
+    holdItem(item);
+    return holdQueue(*pause);
+  }
   if (isRetried(failure.failureClass) && item.attempts < 2) {
     mark(item, itemState::queued);
     item.error = std::string(failure.what()) + kRetrying;
@@ -205,6 +233,59 @@ void DownloadQueue::handleFailure(QueueItem& item, std::exception_ptr error, boo
     return;
   }
   fail(item, failure.what(), failure.failureClass);
+}
+
+void DownloadQueue::holdItem(QueueItem& item) {
+  mark(item, itemState::queued);
+  // The block is the site's, not the item's: it keeps its retries.
+  item.attempts = std::max(0, item.attempts - 1);
+  std::uint64_t rank = items_.rank(item.key);
+  auto before = std::find_if(ready_.begin(), ready_.end(),
+                             [&](const std::string& key) { return items_.rank(key) > rank; });
+  ready_.insert(before, item.key);
+}
+
+void DownloadQueue::holdQueue(const QueuePause& pause) {
+  QueuePause next = pause_ ? laterPause(*pause_, pause) : pause;
+  if (pause_ == next) return;
+  pause_ = next;
+  pending_.pause = true;
+  std::uint64_t generation = ++pauseGeneration_;
+  if (next.until)
+    asio::co_spawn(AppLoop::current().executor(), resumeAt(generation, *next.until),
+                   asio::detached);
+}
+
+Task<void> DownloadQueue::resumeAt(std::uint64_t generation, std::int64_t until) {
+  auto alive = alive_;
+  for (std::int64_t left = until - nowMs(); left > 0; left = until - nowMs()) {
+    co_await sleep(left);
+    if (!*alive || generation != pauseGeneration_) co_return;
+  }
+  if (!*alive || generation != pauseGeneration_) co_return;
+  resumeNow();
+}
+
+void DownloadQueue::resumeNow() {
+  if (!pause_) return;
+  pause_.reset();
+  ++pauseGeneration_;
+  pending_.pause = true;
+  changed();
+  pump();
+}
+
+Task<void> DownloadQueue::engineTurn(CancelToken signal) {
+  for (;;) {
+    if (pause_) throw QueueHeld();
+    std::int64_t now = nowMs();
+    std::int64_t at = pacer_.nextStart(now);
+    if (at <= now) {
+      pacer_.started(now);
+      co_return;
+    }
+    co_await sleep(at - now, signal);
+  }
 }
 
 Task<void> DownloadQueue::retryLater(std::string key) {
@@ -257,6 +338,8 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     touch(*item);
   }
 
+  // The wait for the pacer's turn is still part of finding the source.
+  if (!played) co_await engineTurn(signal);
   mark(*item, itemState::downloading);
   changed();
   catalogue::Track track = item->track;

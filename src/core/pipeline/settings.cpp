@@ -1,5 +1,6 @@
 #include "core/pipeline/settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/bridge/path_text.h"
@@ -35,6 +36,19 @@ bool SettingsView::sidebar() const { return valueOr(record, "sidebar", true); }
 std::string SettingsView::format() const { return valueOr<std::string>(record, "format", "mp3"); }
 bool SettingsView::playlistFiles() const { return valueOr(record, "playlistFiles", true); }
 
+std::optional<std::string> SettingsView::cookiesFrom() const {
+  std::string browser = valueOr<std::string>(record, "cookiesFrom", "none");
+  const auto& known = cookieBrowsers();
+  if (std::find(known.begin(), known.end(), browser) == known.end()) return std::nullopt;
+  return browser;
+}
+
+const std::vector<std::string_view>& cookieBrowsers() {
+  static const std::vector<std::string_view> browsers = {
+      "firefox", "chrome", "chromium", "edge", "brave", "opera", "vivaldi"};
+  return browsers;
+}
+
 int clampConcurrency(const Json& value) {
   if (!value.is_number()) return kDefaultConcurrency;
   double rounded = std::floor(value.get<double>() + 0.5);
@@ -51,6 +65,7 @@ Settings defaultSettings(const Dirs& dirs) {
   defaults["sidebar"] = true;
   defaults["format"] = "mp3";
   defaults["playlistFiles"] = true;
+  defaults["cookiesFrom"] = "none";
   return defaults;
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/pipeline/json_file_store.h"
 #include "core/runtime/store.h"
@@ -25,7 +27,13 @@ struct SettingsView {
   std::string format() const;
   // Write an .m3u8 playlist of each finished album, playlist or podcast batch.
   bool playlistFiles() const;
+  // The browser whose cookies the engine may read ("Use cookies from"); none
+  // for "none" and for any value the engine does not know.
+  std::optional<std::string> cookiesFrom() const;
 };
+
+// The browsers the engine reads cookies from, as its --cookies-from-browser names them.
+const std::vector<std::string_view>& cookieBrowsers();
 
 // Rounds to the nearest integer (halves up) and keeps it within 1-8; a value
 // that is not a number gives the default 3.

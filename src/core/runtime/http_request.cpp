@@ -14,6 +14,13 @@ namespace {
 
 constexpr std::int64_t kBaseBackoffMs = 400;
 constexpr std::int64_t kMaxRetryAfterMs = 10'000;
+// "Too many requests" is the service asking for a pause, not a failure: it
+// gets more attempts, longer waits and a Retry-After of up to a minute, so
+// that opening a page or a search rides out a short rate limit.
+constexpr int kTooManyRequests = 429;
+constexpr int kRateLimitedAttempts = 6;
+constexpr std::int64_t kRateLimitBackoffMs = 1000;
+constexpr std::int64_t kMaxRateLimitWaitMs = 60'000;
 
 bool sameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -55,7 +62,7 @@ Headers attemptHeaders(const Headers& caller) {
 
 // Retry-After as a number of seconds above zero, capped; dates and anything
 // else fall back to the plain back-off.
-std::optional<std::int64_t> retryAfterMs(const Response& response) {
+std::optional<std::int64_t> retryAfterMs(const Response& response, std::int64_t capMs) {
   auto value = response.header("retry-after");
   if (!value) return std::nullopt;
   const char* text = value->c_str();
@@ -64,7 +71,7 @@ std::optional<std::int64_t> retryAfterMs(const Response& response) {
   if (end == text) return std::nullopt;
   while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
   if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
-  return std::min<std::int64_t>(std::llround(seconds * 1000), kMaxRetryAfterMs);
+  return std::min<std::int64_t>(std::llround(std::min(seconds, 1e9) * 1000), capMs);
 }
 
 std::int64_t backoffMs(int attempt) {
@@ -95,14 +102,24 @@ Task<Response> request(std::string url, RequestOptions options) {
   int lastAttempt = std::max(options.retries, 0);
   Exchange exchange{url,          options.method,    attemptHeaders(options.headers),
                     options.body, options.timeoutMs, options.signal};
+  int rateLimited = 0;
   for (int attempt = 0;; ++attempt) {
-    bool last = attempt == lastAttempt;
+    bool last = attempt >= lastAttempt;
     std::exception_ptr failure;
     std::int64_t waitMs = backoffMs(attempt);
+    CancelToken cutShort;
     try {
       auto response = co_await transport.send(exchange);
-      if (last || !retryable(response.status)) co_return response;
-      waitMs = retryAfterMs(response).value_or(waitMs);
+      if (response.status == kTooManyRequests && lastAttempt > 0) {
+        // A wait this long ends with the caller's cancel.
+        cutShort = options.signal;
+        if (++rateLimited >= kRateLimitedAttempts) co_return response;
+        waitMs = retryAfterMs(response, kMaxRateLimitWaitMs)
+                     .value_or(kRateLimitBackoffMs << (rateLimited - 1));
+      } else {
+        if (last || !retryable(response.status)) co_return response;
+        waitMs = retryAfterMs(response, kMaxRetryAfterMs).value_or(waitMs);
+      }
     } catch (const std::exception&) {
       failure = std::current_exception();
     }
@@ -111,7 +128,7 @@ Task<Response> request(std::string url, RequestOptions options) {
       if (last) std::rethrow_exception(failure);
     }
     // The wait is not cut short by the signal; it takes effect once it ends.
-    co_await sleep(waitMs);
+    co_await sleep(waitMs, cutShort);
     options.signal.throwIfFired();
   }
 }

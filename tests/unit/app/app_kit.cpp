@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "core/pipeline/download_error.h"
+
 namespace sondrel::app::testing {
 namespace fs = std::filesystem;
 
@@ -57,14 +59,18 @@ void AppKit::saveQueue(const Json& state) {
 
 void AppKit::start() {
   core = std::make_unique<Core>(
-      host, [this](pipeline::EngineManager&, bridge::HostClient&, pipeline::LyricsLookup&) {
+      host, [this](pipeline::EngineManager&, bridge::HostClient&, pipeline::LyricsLookup&,
+                    const pipeline::SettingsStore&) {
         pipeline::PipelineServices services;
-        // The engine leaves a file of the given name; the finder finds every
+        // The engine leaves a file of the given name, but meets a bot check in
+        // the first run of a track named "bot check"; the finder finds every
         // track but those named "unmatched".
         services.runEngine = [this](std::string url, std::string folder, std::string,
                                     pipeline::EngineProgress, CancelToken,
                                     std::string) -> Task<std::string> {
           ++engineRuns;
+          if (url.ends_with("bot-check") && botChecks.insert(url).second)
+            throw pipeline::classifyFailure("ERROR: Sign in to confirm you're not a bot");
           fs::create_directories(folder);
           writeWholeFile(folder + "/source.m4a", url);
           co_return folder + "/source.m4a";
@@ -77,6 +83,7 @@ void AppKit::start() {
           } else {
             match.ok = true;
             match.url = "https://www.youtube.com/watch?v=" + track.id;
+            if (track.title == "bot check") match.url += "-bot-check";
             match.matchedBy = "ytmusic_song";
           }
           co_return match;

@@ -3,6 +3,7 @@
 // network, no engine), a window that only records what it is asked, and a
 // queue.json laid out by the test before the core starts.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ class AppKit {
   bool desktop;
   updater::Updater* updater = nullptr;  // set before start()
   int engineRuns = 0;
+  std::set<std::string> botChecks;  // addresses whose bot check was met
   std::unique_ptr<Core> core;
   std::unique_ptr<AppService> app;
 };

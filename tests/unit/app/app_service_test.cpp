@@ -188,6 +188,7 @@ void applyDelta(Json& state, const Json& delta) {
   upsert(state["items"], delta["items"], "key");
   drop(state["batches"], delta["removedBatches"], "id");
   drop(state["items"], delta["removedItems"], "key");
+  if (delta.contains("pause")) state["pause"] = delta["pause"];
   for (const auto& [id, path] : delta["library"].items()) {
     if (path.is_null())
       state["library"].erase(id);
@@ -238,6 +239,38 @@ TEST(QueueEvents, FollowingTheChangesAloneEndsWithTheSnapshot) {
   kit.call("remove_batch", {{"batchId", batchId}});
   follow();
   EXPECT_TRUE(mirror["value"]["items"].empty());
+}
+
+TEST(QueueEvents, TheHoldReachesThePageAndResumingEndsIt) {
+  AppKit kit;
+  kit.start();
+  Json mirror = kit.call("queue_snapshot").body;
+  EXPECT_TRUE(mirror["value"]["pause"].is_null());
+  auto followUntil = [&](auto done) {
+    kit.loop.run([&]() -> Task<void> {
+      while (!done()) co_await yieldNow();
+      co_await sleep(3 * QueueEvents::kSpellMs);
+    }());
+    for (const auto& [name, event] : kit.events()) {
+      if (name != "queue" || event["version"] <= mirror["version"]) continue;
+      applyDelta(mirror["value"], event);
+      mirror["version"] = event["version"];
+    }
+    Json snapshot = kit.call("queue_snapshot").body;
+    EXPECT_EQ(mirror, snapshot) << Json::diff(mirror, snapshot).dump();
+  };
+  kit.call("enqueue", {{"source", "album:x"}, {"title", "X"}, {"tracks", {track("a", "bot check")}}});
+  followUntil([&] { return kit.core->queue().pause().has_value(); });
+  EXPECT_EQ(mirror["value"]["pause"], (Json{{"reason", "bot_block"}, {"until", nullptr}}));
+  EXPECT_EQ(mirror["value"]["items"][0]["state"], "queued");
+
+  EXPECT_EQ(kit.call("resume_queue").body, nullptr);
+  followUntil([&] { return !kit.core->queue().busy(); });
+  EXPECT_TRUE(mirror["value"]["pause"].is_null());
+  // The stand-in engine's file is no audio: the runs after the hold get as
+  // far as the encoder.
+  EXPECT_EQ(mirror["value"]["items"][0]["failureClass"], "decode");
+  EXPECT_GE(kit.engineRuns, 2);
 }
 
 // Changes close together go out as one event, which applies on top of any
@@ -306,7 +339,11 @@ TEST(QueueEvents, TheNewestBatchesComeWithTheirItemsAndLibraryEntriesOnly) {
   kit.start();
   Json whole = kit.call("queue_snapshot").body;
   auto cut = [&](const std::set<std::string>& ids) {
-    Json value{{"batches", Json::array()}, {"items", Json::array()}, {"library", Json::object()}};
+    // The hold is the whole queue's: every cut carries it.
+    Json value{{"batches", Json::array()},
+               {"items", Json::array()},
+               {"library", Json::object()},
+               {"pause", whole["value"]["pause"]}};
     for (const auto& batch : whole["value"]["batches"])
       if (ids.contains(batch["id"])) value["batches"].push_back(batch);
     for (const auto& item : whole["value"]["items"]) {

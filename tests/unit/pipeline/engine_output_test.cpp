@@ -20,6 +20,12 @@ TEST(EngineArguments, FixedOrderWithTheFolderTemplateAndQuickJs) {
       "quickjs:/opt/sondrel/qjs", "--print", "after_move:SONDRELFILE %(filepath)s",
       "--no-simulate"};
   EXPECT_EQ(args, expected);
+
+  // Cookies: the browser's name goes in just before the marked file line.
+  auto withCookies = engineArguments("https://www.youtube.com/watch?v=x", "/tmp/work/item-1",
+                                     kAudioFormat, "/opt/sondrel/qjs", "firefox");
+  expected.insert(expected.end() - 3, {"--cookies-from-browser", "firefox"});
+  EXPECT_EQ(withCookies, expected);
 }
 
 TEST(EngineOutput, ProgressLines) {
@@ -57,9 +63,12 @@ TEST(ClassifyFailure, RulesInOrder) {
     std::string errorText;
     const char* failureClass;
     std::string message;
+    std::optional<std::int64_t> statedWaitMs = std::nullopt;
   };
   std::string longLine(300, 'x');
-  for (const auto& [text, failureClass, message] : std::vector<Case>{
+  const std::string botBlock = "YouTube asked this computer to prove it isn't a bot. Try again later.";
+  const std::string rateLimited = "YouTube is rate limiting this connection.";
+  for (const auto& [text, failureClass, message, statedWaitMs] : std::vector<Case>{
            {"ERROR: [youtube] xyz: Sign in to confirm your age. This video may be inappropriate "
             "for some users.",
             "age_restricted", "This video is age-restricted."},
@@ -79,10 +88,30 @@ TEST(ClassifyFailure, RulesInOrder) {
            {"ERROR: first\nnoise\nERROR:   second problem\r\nmore", "unknown",
             "Download failed: second problem"},
            {"ERROR: " + longLine, "unknown", "Download failed: " + longLine.substr(0, 180)},
+           // What the engine prints when YouTube holds a whole session back.
+           {"ERROR: [youtube] xyz: This content isn't available, try again later. The current "
+            "session has been rate-limited by YouTube for up to an hour. It is recommended to use "
+            "`-t sleep` to add a delay between video requests to avoid exceeding the rate limit.",
+            "rate_limited", rateLimited, 3'600'000},
+           {"ERROR: [youtube] xyz: This content isn't available, try again later. Your account "
+            "has been rate-limited by YouTube for up to an hour.",
+            "rate_limited", rateLimited, 3'600'000},
+           {"ERROR: [youtube] xyz: The current session has been rate-limited by YouTube for up "
+            "to 30 minutes.",
+            "rate_limited", rateLimited, 1'800'000},
+           {"ERROR: [youtube] xyz: Sign in to confirm you\u2019re not a bot. Use "
+            "--cookies-from-browser or --cookies for the authentication.",
+            "bot_block", botBlock},
+           {"ERROR: [youtube] xyz: Sign in to confirm you're not a bot. Use "
+            "--cookies-from-browser or --cookies for the authentication.",
+            "bot_block", botBlock},
+           {"ERROR: [youtube] xyz: YouTube is requiring a captcha challenge before playback",
+            "bot_block", botBlock},
        }) {
     auto error = classifyFailure(text);
     EXPECT_EQ(error.failureClass, failureClass) << text;
     EXPECT_EQ(error.what(), message) << text;
+    EXPECT_EQ(error.statedWaitMs, statedWaitMs) << text;
   }
 }
 

@@ -109,6 +109,8 @@ PipelineServices QueueKit::services() {
           [never]() mutable { never.reject(std::make_exception_ptr(Cancelled())); });
       co_await never.wait();
     }
+    if (auto failing = engineFailsFor.find(url); failing != engineFailsFor.end())
+      throw DownloadError::of(failing->second);
     if (!engineFailures.empty()) {
       std::string failure = engineFailures.front();
       engineFailures.erase(engineFailures.begin());
@@ -193,8 +195,15 @@ void QueueKit::runUntilIdle() {
   runUntil([this] {
     bool settled = true;
     for (const auto& batch : queue->batches()) settled &= batch->done;
-    return (settled && !queue->busy()) || waitingRetry();
+    return (settled && !queue->busy()) || waitingRetry() || held();
   });
+}
+
+bool QueueKit::held() const {
+  if (!queue->pause()) return false;
+  for (const auto& item : queue->items())
+    if (item->state != itemState::queued && !isTerminal(item->state)) return false;
+  return true;
 }
 
 bool QueueKit::waitingRetry() const {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,6 +57,8 @@ class QueueKit {
   // Until every batch is settled, or only automatic retries wait.
   void runUntilIdle();
   bool waitingRetry() const;
+  // The queue is held and nothing runs.
+  bool held() const;
   QueueItem item(const std::string& trackId) const;
   std::string music() const { return temp / "Music"; }
   Json savedQueue();
@@ -75,6 +78,7 @@ class QueueKit {
   // The fake steps' behaviour and what they saw.
   std::vector<std::string> engineUrls;
   std::vector<std::string> engineFailures;  // classes thrown by the next runs, in order
+  std::map<std::string, std::string> engineFailsFor;  // video url -> the class its runs throw
   bool engineHangs = false;
   std::string engineSource;         // the file the engine hands out; testAudio() when empty
   std::set<std::string> unmatched;  // track ids the finder finds nothing for

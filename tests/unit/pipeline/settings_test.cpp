@@ -109,6 +109,27 @@ TEST_F(SettingsTest, ACorruptFileGivesDefaultsAndIsKeptAside) {
   EXPECT_EQ(fileJson()["theme"], "light");
 }
 
+TEST(SettingsView, CookiesOnlyFromABrowserTheEngineKnows) {
+  struct Case {
+    Json value;
+    std::optional<std::string> browser;
+  };
+  for (const auto& [value, browser] : std::vector<Case>{
+           {"firefox", "firefox"},
+           {"vivaldi", "vivaldi"},
+           {"none", std::nullopt},
+           {"Firefox", std::nullopt},
+           {"safari", std::nullopt},
+           {"firefox --exec x", std::nullopt},
+           {42, std::nullopt},
+           {nullptr, std::nullopt},
+       }) {
+    Settings record{{"cookiesFrom", value}};
+    EXPECT_EQ(SettingsView{record}.cookiesFrom(), browser) << value.dump();
+  }
+  EXPECT_EQ(SettingsView{Settings::object()}.cookiesFrom(), std::nullopt);
+}
+
 TEST(ClampConcurrency, RoundsHalvesUpAndBounds) {
   struct Case {
     Json value;

@@ -36,7 +36,7 @@ TEST_F(HttpRequest, RetriesOnlyRetryableStatusesAndReturnsTheLastResponse) {
   for (auto [code, attempts, waits] : {
            Case{408, 3, {400, 800}},
            {425, 3, {400, 800}},
-           {429, 3, {400, 800}},
+           {429, 6, {1000, 2000, 4000, 8000, 16000}},
            {500, 3, {400, 800}},
            {502, 3, {400, 800}},
            {503, 3, {400, 800}},
@@ -76,6 +76,44 @@ TEST_F(HttpRequest, WaitsAsRetryAfterSaysWhenItIsAPositiveNumberOfSeconds) {
     EXPECT_EQ(get("/busy").status, 200);
     EXPECT_EQ(fresh->waits(), WaitList{wait}) << '"' << header << '"';
   }
+}
+
+TEST_F(HttpRequest, TooManyRequestsWaitsAsLongAsTheServiceAsksUpToAMinute) {
+  struct Case {
+    const char* header;
+    WaitList waits;
+  };
+  for (auto [header, waits] : {
+           Case{"120", {60000, 60000}},
+           {"30", {30000, 30000}},
+           {"soon", {1000, 2000}},
+       }) {
+    ScopedFakeClock fresh;
+    server.onSequence("GET", "/limited", {status(429, header), status(429, header), status(200)});
+    EXPECT_EQ(get("/limited").status, 200);
+    EXPECT_EQ(fresh->waits(), waits) << header;
+  }
+  // Retries spent on other failures still end the request.
+  ScopedFakeClock fresh;
+  server.onSequence("GET", "/mixed", {status(503), status(429), status(503), status(200)});
+  EXPECT_EQ(get("/mixed").status, 503);
+  EXPECT_EQ(fresh->waits(), (WaitList{400, 1000}));
+  server.on("GET", "/once", status(429));
+  EXPECT_EQ(get("/once", {.retries = 0}).status, 429);
+  EXPECT_EQ(server.count("GET", "/once"), 1u);
+}
+
+TEST_F(HttpRequest, CancellingDuringARateLimitWaitEndsItAtOnce) {
+  ScopedFakeClock manual(false);
+  server.on("GET", "/limited", status(429, "60"));
+  CancelSource cancel;
+  loop.run([&]() -> Task<void> {
+    auto pending = spawn(http::request(std::string(kApi) + "/limited", {.signal = cancel.token()}));
+    EXPECT_TRUE(co_await testing::realWaitFor([&] { return manual->pending() == 1; }));
+    cancel.cancel();
+    EXPECT_THROW(co_await pending.wait(), Cancelled);
+  }());
+  EXPECT_EQ(server.count("GET", "/limited"), 1u);
 }
 
 TEST_F(HttpRequest, RetriesZeroMakesOneAttempt) {
