@@ -254,6 +254,28 @@ describe("QueueMirror", () => {
     await vi.waitFor(() => expect(heard).toEqual([null]));
   });
 
+  it("holds YouTube's pause from the whole state and from the changes that move it", async () => {
+    const held = { reason: "rate_limited" as const, until: 5000 };
+    const { mirror, answerWith } = await mirrorAt(1, { ...start, pause: held });
+    expect(mirror.pause).toEqual(held);
+    const heard: (string[] | null)[] = [];
+    mirror.subscribeBatches((touched) => heard.push(touched && [...touched]));
+    mirror.receive(delta(2, { items: [item("b1", "t1", { progress: 5 })] }));
+    expect(mirror.pause).toEqual(held); // a change without it keeps it
+    expect(heard.pop()).toEqual(["b1"]);
+    mirror.receive(delta(3, { pause: { reason: "bot_block", until: null } }));
+    expect(mirror.pause).toEqual({ reason: "bot_block", until: null });
+    expect(heard.pop()).toBeNull(); // every batch it keeps waiting shows it
+    mirror.receive(delta(4, { pause: null }));
+    expect(mirror.pause).toBeNull();
+    mirror.receive(delta(5, { pause: held }));
+    // After a gap, a whole state without a hold ends the one held.
+    answerWith(async () => ({ version: 9, value: structuredClone(start) }));
+    mirror.receive(delta(9, { items: [item("b1", "t2", { progress: 9 })] }));
+    await vi.waitFor(() => expect(mirror.coreVersion).toBe(9));
+    expect(mirror.pause).toBeNull();
+  });
+
   it("takes removals of what it never had and items of batches it does not know", async () => {
     const { mirror, snapshot } = await mirrorAt(3);
     mirror.receive(

@@ -6,7 +6,7 @@
 // the newest batches come first, so that a long history shows before the
 // rest of it is in.
 
-import type { Batch, QueueDelta, QueueItem, QueueState } from "../api/records";
+import type { Batch, QueueDelta, QueueItem, QueuePause, QueueState } from "../api/records";
 import { Versioned, type Unsubscribe } from "./versioned";
 
 // Asks the core for the whole state, or with `newest` for the newest batches
@@ -27,6 +27,8 @@ export class QueueMirror extends Versioned {
   coreVersion = -1;
   // False while the copy holds only the newest batches.
   complete = false;
+  // YouTube's hold on the queue's downloads, if any.
+  pause: QueuePause | null = null;
   private readonly batchMap = new Map<string, Batch>();
   private readonly itemMap = new Map<string, QueueItem>();
   private readonly libraryMap = new Map<string, string>();
@@ -204,6 +206,7 @@ export class QueueMirror extends Versioned {
     for (const batch of state.batches) this.batchMap.set(batch.id, batch);
     for (const item of state.items) this.putItem(item);
     for (const [id, path] of Object.entries(state.library)) this.libraryMap.set(id, path);
+    this.pause = state.pause ?? null;
     this.coreVersion = version;
     this.complete = complete;
     this.touched = null;
@@ -225,6 +228,11 @@ export class QueueMirror extends Versioned {
     for (const [id, path] of Object.entries(delta.library)) {
       if (path === null) this.libraryMap.delete(id);
       else this.libraryMap.set(id, path);
+    }
+    // The hold shows on every batch it keeps waiting.
+    if (delta.pause !== undefined) {
+      this.pause = delta.pause;
+      this.touched = null;
     }
     this.coreVersion = delta.version;
   }

@@ -25,11 +25,15 @@ describe("the strings table", () => {
     "alreadyAll", "again", "history", "searchKind", "spotify", "apple", "historyEmpty",
     "downloading", "downloadingOf", "doneOf", "songCount", "songsCount", "failedCount",
     "cancelledCount", "skippedCount", "cancelled", "colStatus", "moreActions", "removeHistory",
-    "clearFinished", "showInExplorer", "showInFinder", "fileGone", "revealFailed", "play", "pause",
+    "clearFinished", "showInExplorer", "showInFinder", "fileGone", "revealFailed",
+    "pause.rate_limited", "pause.bot_block", "pauseUntil", "pauseUntilYou", "pauseCookies",
+    "pausedUntil", "pausedForCheck", "resumeNow", "play", "pause",
     "next", "previous", "mute", "nowPlaying", "close", "fullScreen", "exitFullScreen",
     "lyricsButton", "findingLyrics", "noLyrics", "lyricsPreview", "fetchingAudio", "previewOnly",
     "settings", "hideSidebar", "showSidebar", "saveTo", "change", "format", "formatMp3",
-    "formatM4a", "formatFlac", "formatWav", "concurrency", "lyrics", "playlistFiles", "theme", "system", "light",
+    "formatM4a", "formatFlac", "formatWav", "concurrency", "lyrics", "playlistFiles", "cookiesFrom",
+    "cookies.none", "cookies.firefox", "cookies.chrome", "cookies.chromium", "cookies.edge",
+    "cookies.brave", "cookies.opera", "cookies.vivaldi", "cookiesUnknown", "theme", "system", "light",
     "dark", "updateEngine", "about", "noticesFailed", "preparing", "engineFailed", "setupTitle", "setupBody", "setupStarting",
     "setupProgress", "setupFailed", "tryAgain", "setupRuntime", "updateReady", "updateDownloading", "checkUpdates",
     "checkingUpdates", "upToDate", "updateFailed", "restartToUpdate", "restartAfterDownloads",
@@ -47,6 +51,10 @@ describe("the strings table", () => {
       ...["aac", "opus", "mp3", "vorbis", "flac"].map((codec) => `codec.${codec}`),
       ...["mp3", "m4a", "flac", "wav"].map((format) => `made.${format}`),
       ...["previous", "next", "mute", "lyricsButton", "nowPlaying"],
+      ...["rate_limited", "bot_block"].map((reason) => `pause.${reason}`),
+      ...["none", "firefox", "chrome", "chromium", "edge", "brave", "opera", "vivaldi"].map(
+        (browser) => `cookies.${browser}`,
+      ),
     ];
     expect(computed.filter((key) => !(key in texts))).toEqual([]);
   });

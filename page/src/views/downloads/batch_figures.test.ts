@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { batchCounts, batchProgress, sourceLabel, type CountedItem } from "./batch_figures";
+import { batchCounts, batchProgress, heldBy, sourceLabel, type CountedItem } from "./batch_figures";
 import { barWidth, batchSummary, historyStatus } from "./batch_texts";
+import { pauseEnd, pausedStatus } from "./pause_texts";
 
 describe("sourceLabel", () => {
   it.each([
@@ -127,5 +128,35 @@ describe("the history row's status and the page's summary", () => {
   ])("%s", (_, done, items, status, error, summary) => {
     expect(historyStatus(done, counts(items))).toEqual({ text: status, error });
     expect(batchSummary(counts(items))).toBe(summary);
+  });
+});
+
+describe("YouTube's hold on a batch", () => {
+  const pause = { reason: "rate_limited", until: 5000 };
+  const track = { id: "t" };
+  const episode = { id: "e", direct: { url: "https://feeds.example/1.mp3", fileName: "1.mp3" } };
+  it.each<[string, boolean, { state: string; track: object }[], boolean]>([
+    ["a track still to fetch", false, [{ state: "done", track }, { state: "queued", track }], true],
+    ["only tracks on their way", false, [{ state: "downloading", track }], false],
+    ["only episodes, which come from their own hosts", false, [{ state: "queued", track: episode }], false],
+    ["a finished batch", true, [{ state: "queued", track }], false],
+  ])("keeps waiting a batch with %s", (_, done, items, held) => {
+    expect(heldBy(pause, { done }, items)).toBe(held ? pause : null);
+    expect(heldBy(null, { done }, items)).toBeNull();
+  });
+
+  it("says until when, or that it waits for the user", () => {
+    const now = new Date(2026, 11, 18, 9, 0).getTime();
+    const later = new Date(2026, 11, 18, 10, 0).getTime();
+    const tomorrow = new Date(2026, 11, 19, 10, 0).getTime();
+    const bot = { reason: "bot_block", until: null };
+    expect(pausedStatus(bot, now)).toBe("Paused for a bot check");
+    expect(pauseEnd(bot, now)).toBe("Downloads wait until you resume them.");
+    const today = pausedStatus({ reason: "rate_limited", until: later }, now);
+    expect(today).toMatch(/^Paused until 10:00/);
+    // Another day comes with its date.
+    const nextDay = pauseEnd({ reason: "rate_limited", until: tomorrow }, now);
+    expect(nextDay).toMatch(/^Downloads start again by themselves at .*2026.*10:00.*\.$/);
+    expect(today).not.toMatch(/2026/);
   });
 });

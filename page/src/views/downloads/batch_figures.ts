@@ -85,3 +85,24 @@ export function batchProgress(items: readonly CountedItem[]): number {
   }
   return counted === 0 ? 1 : sum / counted;
 }
+
+export interface HoldingPause {
+  reason: string;
+  until: number | null;
+}
+
+export interface HeldItem {
+  state: string;
+  track?: { direct?: unknown } | null;
+}
+
+// The queue's hold when it keeps this batch waiting: the batch has tracks
+// still to fetch from YouTube (episodes come from their own hosts).
+export function heldBy<P extends HoldingPause>(
+  pause: P | null | undefined,
+  batch: { done: boolean },
+  items: readonly HeldItem[],
+): P | null {
+  if (!pause || batch.done) return null;
+  return items.some((item) => item.state === "queued" && !item.track?.direct) ? pause : null;
+}

@@ -12,7 +12,15 @@
 import { KeyedListeners } from "../../state/keyed_listeners";
 import { realTimers, type Timers } from "../../state/timer";
 import { Versioned } from "../../state/versioned";
-import { batchCounts, batchProgress, sourceLabel, type BatchCounts, type SourceLabel } from "./batch_figures";
+import {
+  batchCounts,
+  batchProgress,
+  heldBy,
+  sourceLabel,
+  type BatchCounts,
+  type HoldingPause,
+  type SourceLabel,
+} from "./batch_figures";
 
 export interface RowBatch {
   id: string;
@@ -26,6 +34,7 @@ export interface RowItem {
   batchId: string;
   state: string;
   progress: number;
+  track?: { direct?: unknown } | null;
 }
 
 export interface QueueView<B extends RowBatch, I extends RowItem> {
@@ -33,6 +42,8 @@ export interface QueueView<B extends RowBatch, I extends RowItem> {
   // items it touched, or null when any may have changed.
   subscribeBatches(listener: (batchIds: ReadonlySet<string> | null) => void): () => void;
   readonly loaded: boolean;
+  // YouTube's hold on the queue, if any.
+  readonly pause?: HoldingPause | null;
   batches(): readonly B[];
   batch(id: string): B | undefined;
   // The batch's items by their position in it.
@@ -54,6 +65,8 @@ export interface BatchRow<B, I> {
   progress: number;
   // The player is playing one of this batch's tracks.
   playing: boolean;
+  // The queue's hold while it keeps this batch waiting.
+  held: HoldingPause | null;
 }
 
 export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned {
@@ -171,7 +184,9 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
     const row = this.rows.get(id);
     const items = this.queue.batchItems(id);
     const playing = id === this.playingBatch;
-    if (row && row.batch === batch && row.playing === playing && sameRecords(row.items, items)) return false;
+    const held = heldBy(this.queue.pause, batch, items);
+    if (row && row.batch === batch && row.playing === playing && row.held === held && sameRecords(row.items, items))
+      return false;
     this.rows.set(id, {
       batch,
       items,
@@ -179,6 +194,7 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
       counts: batchCounts(items),
       progress: batchProgress(items),
       playing,
+      held,
     });
     return true;
   }

@@ -202,6 +202,41 @@ describe("the batch page", () => {
     expect(fake.navigation.current).toEqual({ kind: "home" });
   });
 
+  it("tells why YouTube holds the batch and until when, and resumes at once on request", () => {
+    show(standard({ done: false }));
+    expect(host.querySelector(".pause-notice")).toBeNull();
+    const until = fake.services.now() + 3_600_000;
+    act(() => fake.queue.setPause({ reason: "rate_limited", until }));
+    const notice = host.querySelector(".pause-notice")!;
+    expect(notice.querySelector(".pause-reason")?.textContent).toBe(
+      "YouTube is limiting downloads from this computer for a while.",
+    );
+    expect(notice.querySelector(".pause-end")?.textContent).toMatch(/^Downloads start again by themselves at /);
+    expect(notice.querySelector(".cookies-picker")).toBeNull();
+    act(() => button(notice, "Resume now")!.click());
+    expect(fake.calls).toEqual(["resumeQueue"]);
+  });
+
+  it("offers cookies from a browser when YouTube asks for a bot check", () => {
+    show(standard({ done: false }));
+    act(() => fake.queue.setPause({ reason: "bot_block", until: null }));
+    const notice = () => host.querySelector(".pause-notice")!;
+    expect(notice().querySelector(".pause-end")?.textContent).toBe("Downloads wait until you resume them.");
+    const picker = () => notice().querySelector<HTMLButtonElement>('.cookies-picker [aria-label="Use cookies from"]')!;
+    expect(picker().textContent).toBe("None");
+    act(() => picker().click());
+    const firefox = [...host.querySelectorAll<HTMLElement>('[role="option"]')].find((li) => li.textContent === "Firefox");
+    act(() => firefox!.click());
+    expect(fake.cookies.value).toBe("firefox");
+    expect(picker().textContent).toBe("Firefox");
+  });
+
+  it("shows no hold on a finished batch", () => {
+    show(standard({ done: true }));
+    act(() => fake.queue.setPause({ reason: "bot_block", until: null }));
+    expect(host.querySelector(".pause-notice")).toBeNull();
+  });
+
   it("shows nothing once the batch has gone", () => {
     show(standard());
     act(() => fake.queue.setItem("b:t3", { progress: 60 }));

@@ -11,6 +11,7 @@ import { playButton } from "./batch_marks";
 import { BatchRow } from "./batch_row";
 import type { BatchRow as RowFigures } from "./batch_rows";
 import { batchSummary, batchWhen, joiner, kindName, serviceName } from "./batch_texts";
+import { PauseNotice } from "./pause_notice";
 import type { Batch, QueueItem, SourceCandidate } from "./records";
 import type { DownloadsServices } from "./services";
 import { useFollow } from "./use_follow";
@@ -166,6 +167,7 @@ export function BatchPage({ batchId, services }: { batchId: string; services: Do
     <section class="batch-page">
       <Header row={row} />
       <Actions row={row} services={services} />
+      {row.held && <PauseNotice pause={row.held} services={services} />}
       <SectionHead row={row} services={services} />
       <Table items={row.items} services={services} />
     </section>

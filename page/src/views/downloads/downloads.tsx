@@ -9,6 +9,8 @@ import {
   queue,
   revealBatch,
   revealFile,
+  saveSettings,
+  settings,
   showInFolderLabel,
   toast,
 } from "../../shell/app";
@@ -57,6 +59,17 @@ export const downloads: DownloadsServices = {
   retry: (key) => void run(() => api.retry({ key })),
   pick: (key, candidate) => void run(() => api.pick({ key, candidate })),
   retryFailed: (batchId) => void menuServices.retryFailed(batchId),
+  resumeQueue: () => void run(() => api.resumeQueue()),
+  cookies: {
+    get value() {
+      const chosen = settings.value?.cookiesFrom;
+      return typeof chosen === "string" ? chosen : undefined;
+    },
+    subscribe: (listener) => settings.subscribe(listener),
+    getVersion: () => settings.getVersion(),
+    choose: (browser) => void saveSettings({ cookiesFrom: browser }).catch(() => {}),
+  },
+  now: () => Date.now(),
 };
 
 export function HistoryList() {

@@ -6,12 +6,14 @@ import { Navigation } from "../../state/navigation";
 import { FakeClock } from "../../testing/fake_clock";
 import { Versioned } from "../../state/versioned";
 import { BatchRows, type QueueView } from "./batch_rows";
+import type { QueuePause } from "../../api/records";
 import type { Batch, QueueItem, SourceCandidate } from "./records";
 import type { DownloadsPlayer, DownloadsServices } from "./services";
 
 // A queue copy that, like the page's, replaces only the records that change.
 export class FakeQueue extends Versioned implements QueueView<Batch, QueueItem> {
   loaded = true;
+  pause: QueuePause | null = null;
   batchList: Batch[] = [];
   itemList: QueueItem[] = [];
   private readonly batchListeners = new Set<(batchIds: ReadonlySet<string> | null) => void>();
@@ -44,6 +46,11 @@ export class FakeQueue extends Versioned implements QueueView<Batch, QueueItem> 
     this.change(() => {
       this.itemList = this.itemList.map((item) => (item.key === key ? { ...item, ...changes } : item));
     }, [batchId]);
+  }
+  setPause(pause: QueuePause | null) {
+    this.change(() => {
+      this.pause = pause;
+    });
   }
   setBatch(id: string, changes: Partial<Batch>) {
     this.change(() => {
@@ -93,8 +100,18 @@ export function item(batchId: string, n: number, changes: Partial<QueueItem> = {
   };
 }
 
+// The cookies setting as the batch page offers it.
+export class FakeCookies extends Versioned {
+  value: string | undefined = "none";
+  choose(browser: string) {
+    this.value = browser;
+    this.publish();
+  }
+}
+
 export interface FakeDownloads {
   queue: FakeQueue;
+  cookies: FakeCookies;
   player: FakePlayer;
   navigation: Navigation;
   services: DownloadsServices;
@@ -112,6 +129,7 @@ export function fakeDownloads(batches: Batch[], items: QueueItem[]): FakeDownloa
   const navigation = new Navigation();
   const calls: string[] = [];
   const menus: FakeDownloads["menus"] = [];
+  const cookies = new FakeCookies();
   const services: DownloadsServices = {
     rows: new BatchRows(queue, player, new FakeClock(), 0),
     player,
@@ -128,6 +146,9 @@ export function fakeDownloads(batches: Batch[], items: QueueItem[]): FakeDownloa
     retry: (key) => calls.push(`retry ${key}`),
     pick: (key, candidate: SourceCandidate) => calls.push(`pick ${key} ${candidate.url}`),
     retryFailed: (batchId) => calls.push(`retryFailed ${batchId}`),
+    resumeQueue: () => calls.push("resumeQueue"),
+    cookies,
+    now: () => Date.UTC(2026, 11, 18, 9, 0),
   };
-  return { queue, player, navigation, services, calls, menus };
+  return { queue, cookies, player, navigation, services, calls, menus };
 }

@@ -102,6 +102,26 @@ describe("the history list", () => {
     expect(rowsShown().filter((row) => row.classList.contains("shown"))).toHaveLength(1);
   });
 
+  it("shows YouTube's hold on the rows it keeps waiting, with Resume now", () => {
+    const downloads = fakeDownloads(
+      [batch("held", 2, { title: "Long List" }), batch("album", 1, { title: "Night Songs", done: true })],
+      [item("held", 1, { state: "done", progress: 100 }), item("held", 2), item("album", 1, { state: "done", progress: 100 })],
+    );
+    show(downloads);
+    act(() => downloads.queue.setPause({ reason: "bot_block", until: null }));
+    const held = rowOf("Long List");
+    expect(text(held, ".history-status")).toBe("Album · Paused for a bot check");
+    expect(held.querySelector(".paused")?.getAttribute("data-tip")).toBe(
+      "YouTube wants to check that this computer isn’t a bot. Downloads wait until you resume them.",
+    );
+    expect(rowOf("Night Songs").querySelector(".history-resume")).toBeNull();
+    act(() => held.querySelector<HTMLButtonElement>('[aria-label="Resume now"]')!.click());
+    expect(fake.calls).toEqual(["resumeQueue"]);
+    act(() => downloads.queue.setPause(null));
+    expect(text(rowOf("Long List"), ".history-status")).toBe("Album · Downloading 1 of 2");
+    expect(rowOf("Long List").querySelector(".history-resume")).toBeNull();
+  });
+
   it("opens the batch's menu from a right-click and from its more button", () => {
     show(standard());
     act(() => {

@@ -11,6 +11,7 @@ import { useVersion } from "../../shell/use_version";
 import { historyFirstRows, historyRowHeight } from "../../state/queue";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
+import { pauseEnd, pausedStatus, pauseReason } from "./pause_texts";
 import { shownBatch, type DownloadsServices } from "./services";
 import { useFollow } from "./use_follow";
 import "./history_list.css";
@@ -85,7 +86,7 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
   );
   const shown = useFollow(navigation.subscribe.bind(navigation), () => shownBatch(navigation) === batchId, [batchId]);
   if (!row) return null;
-  const { batch, label, counts, progress, playing } = row;
+  const { batch, label, counts, progress, playing, held } = row;
   const status = historyStatus(batch.done, counts);
   const openMenu = (event: MouseEvent) => {
     // Leaving the history returns home only when this batch's page is on show.
@@ -96,7 +97,7 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
   };
   return (
     <li
-      class={`history-row${shown ? " shown" : ""}${playing ? " playing" : ""}`}
+      class={`history-row${shown ? " shown" : ""}${playing ? " playing" : ""}${held ? " held" : ""}`}
       onContextMenu={openMenu}
     >
       <button
@@ -126,7 +127,13 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
                 {joiner}
               </>
             )}
-            <span class={status.error ? "error" : undefined}>{status.text}</span>
+            {held ? (
+              <span class="paused" data-tip={`${pauseReason(held)} ${pauseEnd(held, services.now())}`}>
+                {pausedStatus(held, services.now())}
+              </span>
+            ) : (
+              <span class={status.error ? "error" : undefined}>{status.text}</span>
+            )}
           </span>
           {!batch.done && (
             <span class="history-bar" aria-hidden="true">
@@ -135,6 +142,9 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
           )}
         </span>
       </button>
+      {held && (
+        <IconButton icon="play" size={16} class="history-resume" label={uiText("resumeNow")} onClick={() => services.resumeQueue()} />
+      )}
       <IconButton icon="more" size={18} class="history-more" label={uiText("moreActions")} onClick={openMenu} />
     </li>
   );

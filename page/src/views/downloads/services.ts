@@ -21,6 +21,14 @@ export interface DownloadsNavigation {
   navigate(view: View): void;
 }
 
+// The "Use cookies from" setting, offered where YouTube asks for a bot check.
+export interface CookiesChoice {
+  readonly value: string | undefined;
+  subscribe(listener: () => void): () => void;
+  getVersion(): number;
+  choose(browser: string): void;
+}
+
 export interface DownloadsServices {
   rows: BatchRows<Batch, QueueItem>;
   player: DownloadsPlayer;
@@ -34,6 +42,11 @@ export interface DownloadsServices {
   retry(key: string): void;
   pick(key: string, candidate: SourceCandidate): void;
   retryFailed(batchId: string): void;
+  // Ends YouTube's hold on the queue now.
+  resumeQueue(): void;
+  cookies: CookiesChoice;
+  // The time the hold's end is told against.
+  now(): number;
 }
 
 // The batch page on show, if any.

@@ -29,6 +29,7 @@ const drawerSettings = {
       concurrency: held.concurrency ?? 3,
       lyrics: held.lyrics ?? true,
       playlistFiles: held.playlistFiles ?? true,
+      cookiesFrom: typeof held.cookiesFrom === "string" ? held.cookiesFrom : "none",
       theme: held.theme ?? "dark",
     };
   },

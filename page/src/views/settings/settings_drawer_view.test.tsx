@@ -32,6 +32,7 @@ const stored: DrawerSettings = {
   concurrency: 3,
   lyrics: true,
   playlistFiles: true,
+  cookiesFrom: "none",
   theme: "dark",
 };
 const installed: EngineState = {
@@ -133,6 +134,7 @@ describe("SettingsDrawerView", () => {
       ["Downloads at once", "3"],
       ["Synced lyrics (.lrc)", ""],
       ["Playlist file (.m3u8)", ""],
+      ["Use cookies from", "None"],
       ["Theme", "Dark"],
     ]);
     expect(host.querySelector<HTMLElement>(".settings-folder")!.dataset.tip).toBe(stored.downloadDir);
@@ -143,6 +145,7 @@ describe("SettingsDrawerView", () => {
     ["the number of downloads", () => choose("Downloads at once", "5"), { concurrency: 5 }],
     ["the format", () => choose("Format", "M4A · AAC as streamed, not re-encoded"), { format: "m4a" }],
     ["the theme", () => choose("Theme", "System"), { theme: "system" }],
+    ["the browser to take cookies from", () => choose("Use cookies from", "Firefox"), { cookiesFrom: "firefox" }],
     ["the lyrics", async () => act(() => control("Synced lyrics (.lrc)").click()), { lyrics: false }],
     [
       "the playlist files",
@@ -157,6 +160,19 @@ describe("SettingsDrawerView", () => {
     expect(rowsShown()).toBe(before);
     act(() => settings.set({ ...stored, ...patch }));
     expect(rowsShown()).not.toBe(before);
+  });
+
+  it.each<[string, string, string | null]>([
+    ["a browser it knows", "vivaldi", null],
+    ["none", "none", null],
+    ["a browser the engine does not know", "netscape", "“netscape” isn’t a browser Sondrel knows, so no cookies are used."],
+  ])("shows cookies from %s, and notes a value it will not use", (_, cookiesFrom, note) => {
+    show({ ...stored, cookiesFrom });
+    const row = [...host.querySelectorAll(".settings-row")].find(
+      (entry) => entry.querySelector(".settings-label")!.textContent === "Use cookies from",
+    )!;
+    expect(row.querySelector(".settings-control")!.textContent).toBe(cookiesFrom === "vivaldi" ? "Vivaldi" : "None");
+    expect(row.querySelector(".settings-note")?.textContent ?? null).toBe(note);
   });
 
   it("closes from its close button", () => {

@@ -4,6 +4,7 @@
 // holds.
 
 import { useEffect } from "preact/hooks";
+import { CookiesPicker, cookiesNote } from "../../components/cookies_picker";
 import { Dropdown, type DropdownOption } from "../../components/dropdown";
 import { FormatPicker } from "../../components/format_picker";
 import { IconButton } from "../../components/icon_button";
@@ -21,6 +22,7 @@ export interface DrawerSettings {
   concurrency: number;
   lyrics: boolean;
   playlistFiles: boolean;
+  cookiesFrom: string;
   theme: string;
 }
 
@@ -59,11 +61,12 @@ const concurrencyOptions: DropdownOption<number>[] = [1, 2, 3, 4, 5, 6, 7, 8].ma
 const themeOptions = (): DropdownOption<string>[] =>
   (["system", "light", "dark"] as const).map((value) => ({ value, label: uiText(value) }));
 
-function Row({ label, children }: { label: string; children: preact.ComponentChildren }) {
+function Row({ label, note, children }: { label: string; note?: string | null; children: preact.ComponentChildren }) {
   return (
-    <div class="settings-row">
+    <div class={note ? "settings-row noted" : "settings-row"}>
       <span class="settings-label">{label}</span>
       <div class="settings-control">{children}</div>
+      {note && <p class="settings-note">{note}</p>}
     </div>
   );
 }
@@ -116,6 +119,9 @@ export function SettingsDrawerView(props: SettingsDrawerViewProps) {
             on={current.playlistFiles}
             onChange={(playlistFiles) => change({ playlistFiles })}
           />
+        </Row>
+        <Row label={uiText("cookiesFrom")} note={cookiesNote(current.cookiesFrom)}>
+          <CookiesPicker value={current.cookiesFrom} onChange={(cookiesFrom) => change({ cookiesFrom })} />
         </Row>
         <Row label={uiText("theme")}>
           <Dropdown
