@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <iostream>
 #include <stdexcept>
 
@@ -91,6 +92,18 @@ std::string finalLine(const QueueItem& item, bool leftAlone) {
   return line;
 }
 
+// "paused  <why>  until <local time>", or until the user acts.
+std::string pauseLine(const QueuePause& pause) {
+  std::string line = "paused  " + std::string(DownloadError::of(pause.reason).what());
+  if (!pause.until) return line + "  until you resume it (Resume now in the app, or get again)";
+  std::time_t at = static_cast<std::time_t>(*pause.until / 1000);
+  std::tm local{};
+  localtime_r(&at, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return line + "  until " + text;
+}
+
 bool settled(const DownloadQueue& queue) {
   for (const auto& batch : queue.batches())
     if (!batch->done) return false;
@@ -100,12 +113,19 @@ bool settled(const DownloadQueue& queue) {
 Task<int> get(CliContext& context, GetOptions options) {
   co_await context.core().start();
   DownloadQueue& queue = context.core().queue();
+  // Running get again is the user's answer to a bot check; a timed hold is
+  // waited out.
+  if (queue.pause() && !queue.pause()->until) queue.resumeNow();
+  if (queue.pause()) std::cout << pauseLine(*queue.pause()) << "\n" << std::flush;
 
   // A terminal gets one line rewritten in place; anything else plain lines
   // when an item changes state.
   bool terminal = isatty(STDOUT_FILENO) != 0;
   std::map<std::string, std::string> shown;
   auto unsubscribe = queue.subscribe([&](const QueueChange& change, std::uint64_t) {
+    // Waiting out YouTube's hold; Ctrl+C leaves the items queued for the next start.
+    if (change.pause && queue.pause())
+      std::cout << (terminal ? "\r\033[K" : "") << pauseLine(*queue.pause()) << "\n" << std::flush;
     for (const std::string& key : change.items) {
       const QueueItem* item = queue.items().find(key);
       if (!item) continue;

@@ -120,15 +120,36 @@ class GetCommandTest : public ::testing::Test {
     int status = pclose(pipe);
     return {WEXITSTATUS(status), output};
   }
-  // Starts the command in a process group of its own, with the engine it starts.
-  pid_t start(const std::string& args) {
+  // Starts the command in a process group of its own, with the engine it
+  // starts; its output goes to `output`.
+  pid_t start(const std::string& args, const std::string& output = "/dev/null") {
     pid_t child = fork();
     if (child == 0) {
       setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", (command(args) + " > /dev/null 2>&1").c_str(), nullptr);
+      execl("/bin/sh", "sh", "-c", (command(args) + " > " + shellQuoted(output) + " 2>&1").c_str(),
+            nullptr);
       _exit(127);
     }
     return child;
+  }
+  // Waits until the file holds `text`, for at most a minute.
+  bool waitForText(const std::string& path, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fs::exists(path) && readWholeFile(path).find(text) != std::string::npos) return true;
+      usleep(20'000);
+    }
+    return false;
+  }
+  // The addresses the engine was started with, in order.
+  std::vector<std::string> engineRuns() {
+    std::vector<std::string> runs;
+    std::string text = fs::exists(temp / "data/tools/yt-dlp.runs")
+                           ? readWholeFile(temp / "data/tools/yt-dlp.runs")
+                           : "";
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      runs.push_back(text.substr(at, end - at));
+    return runs;
   }
   void killAll(pid_t child) {
     kill(-child, SIGKILL);
@@ -189,6 +210,64 @@ TEST_F(GetCommandTest, AFailedItemMakesTheExitStatusOne) {
   EXPECT_NE(output.find("failed  First: The source video is no longer available. (unavailable)"),
             std::string::npos)
       << output;
+}
+
+TEST_F(GetCommandTest, YouTubesHoldIsPrintedWaitedOutAndKeptOverCtrlC) {
+  struct Case {
+    const char* name;
+    const char* engineError;
+    const char* printed;
+    bool timed;
+  };
+  for (const auto& [name, engineError, printed, timed] : std::vector<Case>{
+           {"session rate limit",
+            "ERROR: [youtube] vid00000002: This content isn't available, try again later. The "
+            "current session has been rate-limited by YouTube for up to an hour.",
+            "paused  YouTube is rate limiting this connection.  until ", true},
+           {"bot check",
+            "ERROR: [youtube] vid00000002: Sign in to confirm you\u2019re not a bot. Use "
+            "--cookies-from-browser or --cookies for the authentication.",
+            "paused  YouTube asked this computer to prove it isn't a bot. Try again later.  until "
+            "you resume it",
+            false},
+       }) {
+    SCOPED_TRACE(name);
+    fs::remove_all(temp / "Music");
+    fs::remove(temp / "data/queue.json");
+    fs::remove(temp / "data/tools/yt-dlp.runs");
+    writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
+    engineConf("failfor=vid00000002\nfail=" + shellQuoted(engineError) + "\n");
+    std::string output = temp / "get.out";
+    pid_t child = start("--format m4a", output);
+    ASSERT_TRUE(waitForText(output, printed)) << readWholeFile(output);
+    // The queue is saved a little after the hold began.
+    ASSERT_TRUE(waitForText(temp / "data/queue.json", "\"pause\""));
+    kill(-child, SIGINT);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(engineRuns().size(), 2u);  // the first track, then the blocked second
+
+    Json held = saved();
+    EXPECT_EQ(held["pause"]["reason"], timed ? "rate_limited" : "bot_block");
+    EXPECT_EQ(held["pause"]["until"].is_number(), timed);
+    std::vector<std::string> states;
+    for (const auto& item : held["items"]) states.push_back(item["state"]);
+    EXPECT_EQ(states, (std::vector<std::string>{"done", "queued", "queued"}));
+
+    // The hour has passed by the next start (a bot check: the new run is the
+    // user's answer), and the engine lets everything through.
+    if (timed) {
+      held["pause"]["until"] = nowMs() - 1;
+      writeWholeFile(temp / "data/queue.json", held.dump());
+    }
+    engineConf("");
+    auto [status, rest] = get("--format m4a");
+    EXPECT_EQ(status, 0) << rest;
+    EXPECT_EQ(rest.find("paused"), std::string::npos) << rest;
+    EXPECT_EQ(engineRuns().size(), 4u);
+    Json queue = saved();
+    EXPECT_FALSE(queue.contains("pause"));
+    for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
+  }
 }
 
 TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
