@@ -17,5 +17,6 @@ execute_process(COMMAND base64 -w0 ${update_test_key}/key.pub
   OUTPUT_VARIABLE update_test_key_text OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 sondrel_update_config(sondrel_update_config_test "${SONDREL_UPDATE_HOST}" "${update_test_key_text}")
-add_executable(sondrel-server-update-test ${CMAKE_SOURCE_DIR}/src/server/main.cpp)
+add_executable(sondrel-server-update-test ${CMAKE_SOURCE_DIR}/src/server/main.cpp
+  ${CMAKE_SOURCE_DIR}/src/server/headless.cpp)
 target_link_libraries(sondrel-server-update-test PRIVATE sondrel_page_assets sondrel_update_config_test)

@@ -2,40 +2,6 @@
 // in any browser and for end-to-end tests. Prints the page's address, secret
 // included, on one line and serves until interrupted.
 
-#include <asio/signal_set.hpp>
-#include <csignal>
-#include <iostream>
+#include "server/headless.h"
 
-#include "core/app/app_service.h"
-#include "host/data_folder_lock.h"
-#include "host/server/bridge_server.h"
-#include "host/system_host.h"
-
-int main() {
-  using namespace sondrel;
-  try {
-    AppLoop loop;
-    SystemHost host;
-    DataFolderLock lock(loop.run(host.dirs()).data, "sondrel-server");
-    app::Core core(host);
-    loop.run(core.start());
-    updater::Updater updater(host, updater::builtInUpdaterConfig());
-    app::AppService app(core, nullptr, &updater);
-    server::BridgeServer bridge(app, loop, {.assets = server::embeddedPageAssets()});
-    std::cout << bridge.url() << std::endl;
-    // Serving: the version an update replaced is no longer needed.
-    loop.run(updater.finishStart());
-
-    asio::signal_set signals(loop.context(), SIGINT, SIGTERM);
-    signals.async_wait([&](const asio::error_code&, int) {
-      bridge.stop();
-      loop.stop();
-    });
-    loop.runForever();
-    loop.run(core.flush());
-    return 0;
-  } catch (const std::exception& error) {
-    std::cerr << "error while running Sondrel: " << error.what() << "\n";
-    return 1;
-  }
-}
+int main() { return sondrel::server::serveHeadless(); }

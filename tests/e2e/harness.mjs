@@ -89,14 +89,16 @@ export function appEnv(data, env = {}) {
 // host names to fixture bases, `prepare` may lay files into the data folder
 // before the start and `env` adds variables. output() is what the process has
 // printed so far. stop() ends the server and removes the folder unless told
-// to keep it.
-export async function startApp({ hosts = {}, prepare, env = {}, program } = {}) {
+// to keep it. With `movableClock`, the server is the test build whose clock
+// advance(ms) puts forward.
+export async function startApp({ hosts = {}, prepare, env = {}, program, movableClock = false } = {}) {
   const data = mkdtempSync(join(tmpdir(), "sondrel-e2e-"));
   writeFileSync(join(data, "endpoints.json"), JSON.stringify(routedHosts(hosts)));
   await prepare?.(data);
-  const child = spawn(program ?? join(binDir, "sondrel-server"), [], {
+  const server = movableClock ? "sondrel-server-clock-test" : "sondrel-server";
+  const child = spawn(program ?? join(binDir, server), [], {
     env: appEnv(data, env),
-    stdio: ["ignore", "pipe", "inherit"],
+    stdio: [movableClock ? "pipe" : "ignore", "pipe", "inherit"],
   });
   let seen = "";
   const url = await new Promise((resolve, reject) => {
@@ -115,7 +117,8 @@ export async function startApp({ hosts = {}, prepare, env = {}, program } = {}) 
     }
     if (!keepData) rmSync(data, { recursive: true, force: true });
   };
-  return { url, data, stop, output: () => seen };
+  const advance = (ms) => child.stdin.write(`advance ${ms}\n`);
+  return { url, data, stop, output: () => seen, advance };
 }
 
 export async function launchBrowser({ args = [] } = {}) {
