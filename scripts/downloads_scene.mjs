@@ -81,3 +81,13 @@ function readSettings(data) {
     return {};
   }
 }
+
+// The same history held by YouTube: a session rate limit that ends in 42
+// minutes, or a bot check that waits for the user.
+export function layHeldDownloads(data, reason) {
+  layDownloads(data);
+  const file = join(data, "queue.json");
+  const queue = JSON.parse(readFileSync(file, "utf8"));
+  queue.pause = { reason, until: reason === "rate_limited" ? Date.now() + 42 * 60_000 : null };
+  writeFileSync(file, JSON.stringify(queue));
+}

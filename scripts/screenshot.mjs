@@ -3,8 +3,8 @@
 // download, the download history and a batch page, each in the dark and the
 // light theme. Checks on the way that
 // the app stays up and that closing it leaves none of its processes behind.
-// The settings drawer, which opens only from the keyboard or the pointer, is
-// pictured in Chromium against sondrel-server.
+// The settings drawer, which opens only from the keyboard or the pointer, and
+// YouTube's hold on the queue are pictured in Chromium against sondrel-server.
 //   node scripts/screenshot.mjs [folder]
 
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -12,6 +12,7 @@ import { dirname, join, resolve } from "node:path";
 import { ids, link, startCatalogue } from "../tests/e2e/catalogue_fixture.mjs";
 import { startRealWindow } from "../tests/support/real_window.mjs";
 import { layDownloads } from "./downloads_scene.mjs";
+import { holdPictures } from "./hold_pictures.mjs";
 import {
   alive,
   appBinary,
@@ -177,3 +178,4 @@ try {
   await catalogue.close();
 }
 await drawerPictures(themes);
+await holdPictures(folder, themes);

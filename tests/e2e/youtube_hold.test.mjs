@@ -109,7 +109,7 @@ describe("YouTube's hold on the queue", () => {
     await assertHeld(first.page, first.app.data, "rate_limited");
     const { until } = (await snapshot(first.page)).value.pause;
     assert.ok(until > Date.now() + hour - 10 * minute, `the hold ends an hour on (${until})`);
-    assert.match(await historyRow(first.page).locator(".history-status").textContent(), /^Album · Paused until /);
+    assert.match(await historyRow(first.page).locator(".history-status").textContent(), /^Paused until /);
     await openBatch(first.page);
     const notice = first.page.locator(".pause-notice");
     assert.equal(await notice.locator(".pause-reason").textContent(), "YouTube is limiting downloads from this computer for a while.");
@@ -143,7 +143,7 @@ describe("YouTube's hold on the queue", () => {
   it("waits for the user after a bot check, offers cookies, and Resume now goes on with them", async (t) => {
     const { page, app } = await openWindow(t, (data) => album(data, failingSecond(botCheck)));
     await assertHeld(page, app.data, "bot_block");
-    assert.equal(await historyRow(page).locator(".history-status").textContent(), "Album · Paused for a bot check");
+    assert.equal(await historyRow(page).locator(".history-status").textContent(), "Paused for a bot check");
     assert.equal((await snapshot(page)).value.pause.until, null);
 
     // Hours go by: a bot check does not end by itself.

@@ -27,7 +27,7 @@ describe("the strings table", () => {
     "cancelledCount", "skippedCount", "cancelled", "colStatus", "moreActions", "removeHistory",
     "clearFinished", "showInExplorer", "showInFinder", "fileGone", "revealFailed",
     "pause.rate_limited", "pause.bot_block", "pauseUntil", "pauseUntilYou", "pauseCookies",
-    "pausedUntil", "pausedForCheck", "resumeNow", "play", "pause",
+    "paused", "pausedUntil", "pausedForCheck", "resumeNow", "play", "pause",
     "next", "previous", "mute", "nowPlaying", "close", "fullScreen", "exitFullScreen",
     "lyricsButton", "findingLyrics", "noLyrics", "lyricsPreview", "fetchingAudio", "previewOnly",
     "settings", "hideSidebar", "showSidebar", "saveTo", "change", "format", "formatMp3",

@@ -104,6 +104,7 @@ export const texts = {
   pauseUntil: "Downloads start again by themselves at {time}.",
   pauseUntilYou: "Downloads wait until you resume them.",
   pauseCookies: "Signing in through your browser usually gets past the check.",
+  paused: "Paused",
   pausedUntil: "Paused until {time}",
   pausedForCheck: "Paused for a bot check",
   resumeNow: "Resume now",

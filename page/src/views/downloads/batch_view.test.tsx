@@ -207,6 +207,7 @@ describe("the batch page", () => {
     expect(host.querySelector(".pause-notice")).toBeNull();
     const until = fake.services.now() + 3_600_000;
     act(() => fake.queue.setPause({ reason: "rate_limited", until }));
+    expect(host.querySelector(".batch-source")?.textContent).toBe("Spotify · Album · Paused");
     const notice = host.querySelector(".pause-notice")!;
     expect(notice.querySelector(".pause-reason")?.textContent).toBe(
       "YouTube is limiting downloads from this computer for a while.",

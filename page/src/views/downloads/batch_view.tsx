@@ -35,7 +35,7 @@ function Header({ row }: { row: RowFigures<Batch, QueueItem> }) {
               </span>
             </>
           )}
-          <span>{batchWhen(batch)}</span>
+          <span>{row.held ? uiText("paused") : batchWhen(batch)}</span>
         </p>
         <h1 class="batch-title" data-tip={batch.title}>
           {batch.title}

@@ -110,7 +110,7 @@ describe("the history list", () => {
     show(downloads);
     act(() => downloads.queue.setPause({ reason: "bot_block", until: null }));
     const held = rowOf("Long List");
-    expect(text(held, ".history-status")).toBe("Album · Paused for a bot check");
+    expect(text(held, ".history-status")).toBe("Paused for a bot check");
     expect(held.querySelector(".paused")?.getAttribute("data-tip")).toBe(
       "YouTube wants to check that this computer isn’t a bot. Downloads wait until you resume them.",
     );

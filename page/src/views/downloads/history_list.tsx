@@ -121,7 +121,8 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
             <span class="history-title-text">{batch.title}</span>
           </span>
           <span class="history-status">
-            {label && (
+            {/* A held row gives its room to when the hold ends. */}
+            {label && !held && (
               <>
                 {kindName(label)}
                 {joiner}
