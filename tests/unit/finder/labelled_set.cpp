@@ -1,5 +1,8 @@
 #include "tests/unit/finder/labelled_set.h"
 
+#include <filesystem>
+
+#include "core/finder/search_answers.h"
 #include "tests/unit/finder/fixture_files.h"
 
 namespace sondrel::finder::testing {
@@ -58,10 +61,6 @@ Json detailRuns(const Json& result) {
   return list;
 }
 
-void collectTitles(const Json& results, std::map<std::string, std::string>& titles) {
-  for (const auto& result : results) titles[textAt(result, "id")] = textAt(result, "title");
-}
-
 }  // namespace
 
 Json musicSearchAnswer(const Json& results) {
@@ -102,33 +101,79 @@ Json videoSearchAnswer(const Json& results) {
            {{"sectionListRenderer", {{"contents", Json::array({std::move(section)})}}}}}}}}}};
 }
 
-std::vector<LabelledTrack> loadLabelledSet() {
-  Json document = Json::parse(sondrel::testing::fixtureText("matching/labelled_set.json"));
-  std::vector<LabelledTrack> set;
-  for (const auto& entry : document["tracks"]) {
-    LabelledTrack labelled;
-    labelled.track = entry["track"].get<catalogue::Track>();
-    labelled.key = labelled.track.id.substr(labelled.track.id.find('-') + 1);
-    labelled.family = textAt(entry, "family");
-    labelled.note = textAt(entry, "note");
-    const Json& video = entry["youtube"];
-    const Json& titleOnly = entry.contains("youtubeTitleOnly") ? entry["youtubeTitleOnly"] : video;
+namespace {
+
+// Spotify's answer to an artist search that lists these ids.
+Json artistSearchAnswer(const std::vector<std::string>& ids) {
+  Json items = Json::array();
+  for (const auto& id : ids) items.push_back({{"data", {{"uri", "spotify:artist:" + id}}}});
+  return Json{{"artists", {{"items", std::move(items)}}}};
+}
+
+// The searchV2 object, whether the answer was kept whole or in part.
+Json searchObject(const Json& answer) {
+  if (answer.contains("data")) return searchObject(answer["data"]);
+  if (answer.contains("searchV2")) return answer["searchV2"];
+  return answer;
+}
+
+void collectTitles(const Candidates& results, std::map<std::string, std::string>& titles) {
+  for (const auto& result : results) titles[result.url.substr(result.url.find("v=") + 2)] = result.title;
+}
+
+enum class Shape { records, answers };
+
+LabelledTrack labelledTrack(const Json& entry, Shape shape) {
+  LabelledTrack labelled;
+  labelled.track = entry["track"].get<catalogue::Track>();
+  std::size_t dash = labelled.track.id.find('-');
+  labelled.key = dash == std::string::npos ? labelled.track.id : labelled.track.id.substr(dash + 1);
+  labelled.family = textAt(entry, "family");
+  labelled.note = textAt(entry, "note");
+  const Json& video = entry["youtube"];
+  const Json& titleOnly = entry.contains("youtubeTitleOnly") ? entry["youtubeTitleOnly"] : video;
+  if (shape == Shape::records) {
     labelled.musicAnswer = musicSearchAnswer(entry["ytmusic"]);
     labelled.videoAnswer = videoSearchAnswer(video);
     labelled.titleOnlyAnswer = videoSearchAnswer(titleOnly);
-    for (const Json* results : {&entry["ytmusic"], &video, &titleOnly}) {
-      collectTitles(*results, labelled.titles);
-    }
-    if (entry.contains("spotify")) {
-      labelled.spotifyArtists =
-          entry["spotify"].get<std::map<std::string, std::vector<std::string>>>();
-    }
-    if (entry["expect"].is_array()) {
-      labelled.expected = entry["expect"].get<std::set<std::string>>();
-    }
-    set.push_back(std::move(labelled));
+  } else {
+    labelled.musicAnswer = entry["ytmusic"];
+    labelled.videoAnswer = video;
+    labelled.titleOnlyAnswer = titleOnly;
   }
+  collectTitles(youTubeMusicCandidates(labelled.musicAnswer), labelled.titles);
+  collectTitles(youTubeCandidates(labelled.videoAnswer), labelled.titles);
+  collectTitles(youTubeCandidates(labelled.titleOnlyAnswer), labelled.titles);
+  if (entry.contains("spotify")) {
+    for (const auto& [text, value] : entry["spotify"].items()) {
+      labelled.spotifyAnswers[text] = shape == Shape::records
+                                          ? artistSearchAnswer(value.get<std::vector<std::string>>())
+                                          : searchObject(value);
+    }
+  }
+  if (entry["expect"].is_array()) {
+    labelled.expected = entry["expect"].get<std::set<std::string>>();
+  }
+  return labelled;
+}
+
+std::vector<LabelledTrack> loaded(const std::string& relative, Shape shape) {
+  Json document = Json::parse(sondrel::testing::fixtureText(relative));
+  std::vector<LabelledTrack> set;
+  for (const auto& entry : document["tracks"]) set.push_back(labelledTrack(entry, shape));
   return set;
+}
+
+}  // namespace
+
+std::vector<LabelledTrack> loadLabelledSet() {
+  return loaded("matching/labelled_set.json", Shape::records);
+}
+
+std::vector<LabelledTrack> loadHeldOutSet() {
+  const std::string relative = "matching_heldout/heldout_set.json";
+  if (!std::filesystem::exists(sondrel::testing::fixturePath(relative))) return {};
+  return loaded(relative, Shape::answers);
 }
 
 }  // namespace sondrel::finder::testing

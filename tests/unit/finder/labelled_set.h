@@ -1,7 +1,9 @@
 #pragma once
-// The labelled matching set (tests/fixtures/matching/labelled_set.json):
-// catalogue tracks, the answers the two video sites give to the finder's
-// searches, and which videos hold each track's recording.
+// The labelled matching sets: catalogue tracks, the answers the video sites
+// and Spotify give to the finder's searches, and which videos hold each
+// track's recording. The first set (tests/fixtures/matching) keeps short
+// result records; the held-out set (tests/fixtures/matching_heldout), written
+// apart from the finder, keeps the services' answers as they come.
 
 #include <map>
 #include <set>
@@ -22,11 +24,13 @@ struct LabelledTrack {
   Json videoAnswer;                           // YouTube's answer to the artist-and-title search
   Json titleOnlyAnswer;                       // YouTube's answer to the title-alone search
   std::map<std::string, std::string> titles;  // video id -> title, for reports
-  std::map<std::string, std::vector<std::string>> spotifyArtists;  // name -> artist ids
+  std::map<std::string, Json> spotifyAnswers;  // search text -> Spotify's searchV2 object
   std::set<std::string> expected;  // video ids; empty when no result is the recording
 };
 
 std::vector<LabelledTrack> loadLabelledSet();
+// Empty while the set is not in the tree.
+std::vector<LabelledTrack> loadHeldOutSet();
 
 // Search answers in the sites' own renderer shapes, from the set's short
 // result records.

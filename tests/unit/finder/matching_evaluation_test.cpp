@@ -1,7 +1,9 @@
-// The finder over the labelled set, served by fixture servers in the sites'
+// The finder over the labelled sets, served by fixture servers in the sites'
 // own answer shapes: precision and recall of the ladder alone and with its
-// guards, side by side, with every wrong or missed track and why. Run
-// `SONDREL_SOURCE_DIR=$PWD build/tests/test_finder
+// guards, side by side, how often picks above and below a confidence of 0.8
+// are right, with every wrong or missed track and why. The first set is the
+// one the rules were tuned on; the held-out set was written apart from them
+// and only measures. Run `SONDREL_SOURCE_DIR=$PWD build/tests/test_finder
 // --gtest_filter='MatchingEvaluation.*'` to read the report.
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "core/finder/match_guards.h"
 #include "core/finder/search_answers.h"
 #include "core/finder/source_finder.h"
+#include "core/finder/unicode_text.h"
 #include "core/runtime/app_loop.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/routed_hosts.h"
@@ -40,15 +43,12 @@ class StandInSites {
       current_ = &labelled;
     }
     FinderServices services = FinderServices::live();
+    // Spotify's search minds neither case nor spacing.
     services.spotify = [&labelled](std::string text, int) -> Task<Json> {
-      Json items = Json::array();
-      auto found = labelled.spotifyArtists.find(text);
-      if (found != labelled.spotifyArtists.end()) {
-        for (const auto& id : found->second) {
-          items.push_back({{"data", {{"uri", "spotify:artist:" + id}}}});
-        }
+      for (const auto& [known, answer] : labelled.spotifyAnswers) {
+        if (compactTitle(known) == compactTitle(text)) co_return answer;
       }
-      co_return Json{{"artists", {{"items", items}}}};
+      co_return Json{{"artists", {{"items", Json::array()}}}};
     };
     return loop_.run(findSource(labelled.track, {}, services, guards));
   }
@@ -114,16 +114,32 @@ std::string guardsOnTheRecording(const LabelledTrack& labelled) {
   return notes;
 }
 
+// A pick this sure or more is meant to be right nearly always.
+constexpr double kSure = 0.8;
+
 struct Tally {
   int picks = 0;
   int rightPicks = 0;
   int withRecording = 0;
+  int sure[2] = {0, 0};  // [wrong, right] picks of confidence kSure or more
+  int unsure[2] = {0, 0};
 
   void add(const LabelledTrack& labelled, const Verdict& verdict) {
     if (!labelled.expected.empty()) ++withRecording;
     if (verdict.picked.empty()) return;
     ++picks;
     if (verdict.right) ++rightPicks;
+    ++(verdict.confidence >= kSure ? sure : unsure)[verdict.right];
+  }
+  static std::string share(const int (&count)[2]) {
+    char text[48];
+    int all = count[0] + count[1];
+    std::snprintf(text, sizeof text, "%.3f (%d/%d)", all ? double(count[1]) / all : 1.0, count[1],
+                  all);
+    return text;
+  }
+  std::string confidenceFigures() const {
+    return "precision at confidence >= 0.8: " + share(sure) + "  below: " + share(unsure);
   }
   double precision() const { return picks ? double(rightPicks) / picks : 1.0; }
   double recall() const { return withRecording ? double(rightPicks) / withRecording : 1.0; }
@@ -178,13 +194,15 @@ std::string confidenceFigures(const std::vector<TrackRun>& runs, bool withGuards
   return text;
 }
 
-void report(std::ostream& out, const std::vector<TrackRun>& runs, const Tally& alone,
-            const Tally& guarded) {
-  out << "\nMatching evaluation over " << runs.size() << " labelled tracks\n";
+void report(std::ostream& out, const std::string& name, const std::vector<TrackRun>& runs,
+            const Tally& alone, const Tally& guarded) {
+  out << "\nMatching evaluation over the " << runs.size() << " tracks of " << name << "\n";
   out << "  ladder alone:       " << alone.figures() << "\n";
   out << "  ladder with guards: " << guarded.figures() << "\n";
   out << "  ladder alone:       " << confidenceFigures(runs, false) << "\n";
-  out << "  ladder with guards: " << confidenceFigures(runs, true) << "\n\n";
+  out << "  ladder with guards: " << confidenceFigures(runs, true) << "\n";
+  out << "  ladder alone:       " << alone.confidenceFigures() << "\n";
+  out << "  ladder with guards: " << guarded.confidenceFigures() << "\n\n";
   std::vector<std::string> families;
   for (const auto& run : runs) {
     if (std::find(families.begin(), families.end(), run.labelled->family) == families.end()) {
@@ -218,30 +236,47 @@ void report(std::ostream& out, const std::vector<TrackRun>& runs, const Tally& a
   out << std::endl;
 }
 
+struct Evaluation {
+  Tally alone;
+  Tally guarded;
+};
+
+Evaluation evaluated(const std::string& name, const std::vector<LabelledTrack>& set) {
+  StandInSites sites;
+  std::vector<TrackRun> runs;
+  Evaluation evaluation;
+  for (const auto& labelled : set) {
+    TrackRun run{.labelled = &labelled,
+                 .alone = judge(labelled, sites.find(labelled, Guards::off)),
+                 .guarded = judge(labelled, sites.find(labelled, Guards::on))};
+    evaluation.alone.add(labelled, run.alone);
+    evaluation.guarded.add(labelled, run.guarded);
+    runs.push_back(run);
+  }
+  report(std::cout, name, runs, evaluation.alone, evaluation.guarded);
+  return evaluation;
+}
+
 TEST(MatchingEvaluation, LabelsNameResultsOfTheirOwnTrack) {
-  for (const auto& labelled : testing::loadLabelledSet()) {
-    for (const auto& id : labelled.expected) {
-      EXPECT_TRUE(labelled.titles.contains(id)) << labelled.key << ": " << id;
+  for (const auto& set : {testing::loadLabelledSet(), testing::loadHeldOutSet()}) {
+    for (const auto& labelled : set) {
+      for (const auto& id : labelled.expected) {
+        EXPECT_TRUE(labelled.titles.contains(id)) << labelled.key << ": " << id;
+      }
     }
   }
 }
 
 TEST(MatchingEvaluation, GuardsMeetTheirGoalsOnTheLabelledSet) {
-  std::vector<LabelledTrack> set = testing::loadLabelledSet();
-  StandInSites sites;
-  std::vector<TrackRun> runs;
-  Tally alone, guarded;
-  for (const auto& labelled : set) {
-    TrackRun run{.labelled = &labelled,
-                 .alone = judge(labelled, sites.find(labelled, Guards::off)),
-                 .guarded = judge(labelled, sites.find(labelled, Guards::on))};
-    alone.add(labelled, run.alone);
-    guarded.add(labelled, run.guarded);
-    runs.push_back(run);
-  }
-  report(std::cout, runs, alone, guarded);
-  EXPECT_GE(guarded.precision(), 0.97);
-  EXPECT_GE(guarded.recall(), 0.90);
+  Evaluation evaluation = evaluated("the labelled set", testing::loadLabelledSet());
+  EXPECT_GE(evaluation.guarded.precision(), 0.97);
+  EXPECT_GE(evaluation.guarded.recall(), 0.90);
+}
+
+TEST(MatchingEvaluation, MeasuresTheHeldOutSet) {
+  std::vector<LabelledTrack> set = testing::loadHeldOutSet();
+  if (set.empty()) GTEST_SKIP() << "the held-out set is not in the tree";
+  evaluated("the held-out set", set);
 }
 
 }  // namespace
