@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Candidates videoFound = youTubeCandidates(video);
   checkCandidates(musicFound, "ytmusic");
   checkCandidates(videoFound, "youtube");
-  require(videoFound.size() <= 10, "at most ten videos are kept");
 
   FinderServices services{
       .youTubeMusic = [&](std::string, CancelToken) -> Task<Candidates> { co_return musicFound; },

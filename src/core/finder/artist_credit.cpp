@@ -134,6 +134,23 @@ std::optional<icu::UnicodeString> channelCredit(const icu::UnicodeString& channe
   return std::nullopt;
 }
 
+// "<name> Official", "<name> Music", "<name> TV": the name.
+icu::UnicodeString withoutChannelWords(const icu::UnicodeString& channel) {
+  static const std::vector<icu::UnicodeString> endings = {u"official", u"officiel", u"oficial",
+                                                          u"music",    u"tv",       u"channel"};
+  icu::UnicodeString name = trim(channel);
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (const auto& ending : endings) {
+      if (name.length() > ending.length() && name.endsWith(ending)) {
+        name = trim(icu::UnicodeString(name, 0, name.length() - ending.length()));
+        cut = true;
+      }
+    }
+  }
+  return name;
+}
+
 }  // namespace
 
 CreditNames::CreditNames(const std::vector<std::string>& names) {
@@ -191,6 +208,18 @@ Credit creditOf(const SourceCandidate& candidate, const CreditNames& names,
   bool comparable = std::any_of(credits.begin(), credits.end(),
                                 [&](const auto& credit) { return names.sharesScript(credit); });
   return comparable ? Credit::someoneElse : Credit::none;
+}
+
+bool fromOwnChannel(const SourceCandidate& candidate, const CreditNames& names) {
+  if (candidate.artists.empty()) return false;
+  if (candidate.provider == "ytmusic") {
+    return std::any_of(candidate.artists.begin(), candidate.artists.end(), [&](const auto& artist) {
+      return names.isOurs(lowerCase(toUnicode(artist)));
+    });
+  }
+  icu::UnicodeString channel = lowerCase(toUnicode(candidate.artists.front()));
+  if (auto credited = channelCredit(channel)) return names.isOurs(*credited);
+  return names.isOurs(channel) || names.isOurs(withoutChannelWords(channel));
 }
 
 }  // namespace sondrel::finder

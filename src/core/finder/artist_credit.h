@@ -35,4 +35,9 @@ class CreditNames {
 Credit creditOf(const SourceCandidate& candidate, const CreditNames& names,
                 const TitlePattern& baseTitle);
 
+// Uploaded by the artist's own channel: one of YouTube Music's artist links,
+// or a YouTube channel named as the artist, "<name> - Topic", "<name>VEVO" or
+// "<name> Official".
+bool fromOwnChannel(const SourceCandidate& candidate, const CreditNames& names);
+
 }  // namespace sondrel::finder

@@ -1,5 +1,6 @@
 #include "core/finder/match_confidence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,7 @@ constexpr double kArtistWeight = 0.35;
 constexpr double kLengthWeight = 0.25;
 constexpr double kTitleWeight = 0.25;
 constexpr double kStrategyWeight = 0.15;
+constexpr double kTiePenalty = 0.15;
 
 double artistEvidence(const Upload& upload) {
   if (upload.credit == Credit::ours) return 1.0;
@@ -55,11 +57,12 @@ double strategyEvidence(const std::string& matchedBy) {
 }  // namespace
 
 double matchConfidence(const GuardContext& context, const SourceCandidate& candidate,
-                       const std::string& matchedBy) {
+                       const std::string& matchedBy, bool brokenTie) {
   Upload upload = context.read(candidate);
   double score = kArtistWeight * artistEvidence(upload) + kLengthWeight * lengthEvidence(upload) +
                  kTitleWeight * titleEvidence(upload) +
                  kStrategyWeight * strategyEvidence(matchedBy);
+  if (brokenTie) score = std::max(0.0, score - kTiePenalty);
   return std::round(score * 100.0) / 100.0;
 }
 

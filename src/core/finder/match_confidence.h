@@ -10,7 +10,9 @@
 
 namespace sondrel::finder {
 
+// `brokenTie`: the pick was one of several equally fitting uploads, told
+// apart by weaker evidence (tie_break.h).
 double matchConfidence(const GuardContext& context, const SourceCandidate& candidate,
-                       const std::string& matchedBy);
+                       const std::string& matchedBy, bool brokenTie = false);
 
 }  // namespace sondrel::finder

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/finder/bounded_pattern.h"
 #include "core/finder/text_folding.h"
 #include "core/finder/track_terms.h"
 #include "core/finder/version_marks.h"
+#include "core/finder/work_kind.h"
 
 namespace sondrel::finder {
 
@@ -78,9 +80,15 @@ bool farFromAShortTrack(const GuardContext& context, const Upload& upload,
   std::int64_t tolerance = std::max(kShortToleranceFloor, duration * kShortTolerancePercent / 100);
   std::int64_t d = *upload.difference;
   if (std::llabs(d) <= tolerance) return false;
-  // An official video may still run longer, as the ladder allows.
-  return !(d > 0 && d <= std::min(kOfficialExtra, duration / 2) &&
-           isOfficial(upload.candidate->title));
+  // An official video may still run longer, as the ladder allows, and the
+  // artist's own video by a whole intro.
+  return !(d > 0 && d <= introAllowance(upload, duration));
+}
+
+// "Rain" from a rain-sounds channel beside the song "Rain".
+bool anotherKindOfWork(const GuardContext&, const Upload& upload, const std::vector<Upload>&,
+                       Stage) {
+  return !upload.otherWork.empty() && !upload.ownChannel && upload.credit != Credit::ours;
 }
 
 }  // namespace
@@ -94,7 +102,18 @@ const std::vector<Guard> GUARDS = {
     {"title inside other words", titleInsideOtherWords},
     {"another song of the same length", anotherSongOfTheLength},
     {"too far from a short track", farFromAShortTrack},
+    {"another kind of work", anotherKindOfWork},
 };
+
+bool marksAVideo(const std::string& title) {
+  static const Pattern video = boundedPattern({"official", "video", "mv", "m/v", "clip"});
+  return findsIn(*video, lowerCase(toUnicode(title)));
+}
+
+std::int64_t introAllowance(const Upload& upload, std::int64_t duration) {
+  if (upload.ownChannel && marksAVideo(upload.candidate->title)) return kOfficialExtra;
+  return isOfficial(upload.candidate->title) ? std::min(kOfficialExtra, duration / 2) : 0;
+}
 
 TrackView trackView(const catalogue::Track& track) {
   TrackTerms terms = termsOf(track);
@@ -121,6 +140,11 @@ GuardContext::GuardContext(TrackView track, std::vector<std::string> names)
   TagSet own = marksBeyondTitle(withoutNames(track_.title));
   TagSet album = track_.album ? marksBeyondTitle(withoutNames(*track_.album)) : TagSet{};
   live_ = hasLive(own) || hasLive(album);
+  ownOtherWork_ = otherWorkWords(withoutNames(track_.title));
+  if (track_.album) {
+    TagSet albumWork = otherWorkWords(withoutNames(*track_.album));
+    ownOtherWork_.insert(albumWork.begin(), albumWork.end());
+  }
   own_ = withoutLive(std::move(own));
 }
 
@@ -142,6 +166,13 @@ Upload GuardContext::read(const SourceCandidate& candidate) const {
   upload.marks = marksBeyondTitle(upload.withoutNames);
   if (candidate.album) upload.albumMarks = marksBeyondTitle(withoutNames(*candidate.album));
   upload.credit = creditOf(candidate, creditNames_, fit_.base());
+  upload.ownChannel = fromOwnChannel(candidate, creditNames_);
+  upload.otherWork = otherWorkWords(upload.withoutNames);
+  for (const auto& channel : candidate.artists) {
+    TagSet words = otherWorkWords(lowerCase(toUnicode(channel)));
+    upload.otherWork.insert(words.begin(), words.end());
+  }
+  for (const auto& word : ownOtherWork_) upload.otherWork.erase(word);
   upload.mentioned = mentionsArtist(names_, candidate.title, candidate.artists);
   if (candidate.duration && track_.duration != 0) {
     upload.difference = *candidate.duration - track_.duration;

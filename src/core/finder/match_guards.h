@@ -5,7 +5,8 @@
 // pitched), a live take of a studio track and a studio take of a live one,
 // a same-titled song credited to another artist, a song whose title merely
 // begins with the track's, the intro of another album for a track under a
-// minute. Each guard names one such kind. The finder hands each strategy
+// minute, a same-titled piece from a background-sounds channel. Each guard
+// names one such kind. The finder hands each strategy
 // only the candidates that no guard refuses, so the ladder keeps its order
 // and strategies. Track and candidate texts are folded (text_folding.h).
 
@@ -45,6 +46,8 @@ struct Upload {
   TagSet marks;       // version marks beyond the song's name
   TagSet albumMarks;  // version marks of its album
   Credit credit = Credit::none;
+  bool ownChannel = false;                 // uploaded by the artist's own channel
+  TagSet otherWork;                        // words of another kind of work (work_kind.h)
   bool mentioned = false;                  // names an artist in its title or uploaders
   std::optional<std::int64_t> difference;  // seconds longer than the track
 };
@@ -71,6 +74,7 @@ class GuardContext {
   CreditNames creditNames_;
   TitleFit fit_;
   TagSet own_;
+  TagSet ownOtherWork_;  // such words in the track's own title and album
   bool live_ = false;
 };
 
@@ -82,6 +86,12 @@ struct Guard {
 };
 
 extern const std::vector<Guard> GUARDS;
+
+// True when a title says it is a video: "official", "video", "MV", "clip".
+bool marksAVideo(const std::string& title);
+// How much longer than the track an upload may run by an intro: the ladder's
+// allowance for an official video, or a whole intro for the artist's own.
+std::int64_t introAllowance(const Upload& upload, std::int64_t duration);
 
 // The first guard that refuses the candidate, or none.
 const Guard* refusal(const GuardContext& context, const SourceCandidate& candidate,

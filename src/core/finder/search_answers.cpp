@@ -15,8 +15,6 @@ using catalogue::textOf;
 
 namespace {
 
-constexpr std::size_t kYouTubeLimit = 10;
-
 std::optional<std::int64_t> readInteger(std::string_view digits) {
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -164,7 +162,6 @@ Candidates youTubeCandidates(const Json& answer) {
       int rank = static_cast<int>(candidates.size());
       if (auto candidate = videoCandidate(jsonAt(entry, "videoRenderer"), rank)) {
         candidates.push_back(*candidate);
-        if (candidates.size() >= kYouTubeLimit) return candidates;
       }
     }
   }

@@ -20,7 +20,8 @@ std::optional<std::int64_t> parseCount(const std::optional<std::string>& text);
 std::string watchUrl(const std::string& videoId);
 
 Candidates youTubeMusicCandidates(const Json& answer);
-// At most 10, ranked in order.
+// Every video of the answer page, ranked in order: the recording is often
+// listed after the first ten.
 Candidates youTubeCandidates(const Json& answer);
 
 }  // namespace sondrel::finder

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/finder/candidate_rules.h"
 #include "core/runtime/json.h"
@@ -17,10 +18,16 @@ struct SourceMatch {
   std::string matchedBy;
   std::optional<SourceCandidate> candidate;
   std::optional<double> confidence;  // 0 to 1 (match_confidence.h)
+  // The picks the ladder makes from the same answers once the earlier ones
+  // are set aside, best first: what to fetch when a fetched file turns out
+  // to be another recording. They have no fallbacks or candidates of their own.
+  std::vector<SourceMatch> fallbacks;
   // On failure.
   std::string failureClass;  // "no_match" or "search_failed"
   std::string message;
-  Candidates candidates;  // at most 15; empty for "search_failed"
+  // At most 15; empty for "search_failed". On success, the same closest
+  // candidates, for a manual pick once every pick has failed its check.
+  Candidates candidates;
 
   bool operator==(const SourceMatch&) const = default;
 };

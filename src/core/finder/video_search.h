@@ -13,7 +13,7 @@ namespace sondrel::finder {
 // Song results. Throws the request layer's errors (HttpError, time-out,
 // network failure, Cancelled).
 Task<Candidates> searchYouTubeMusic(std::string query, CancelToken cancel = {});
-// Video results, at most 10. Throws like searchYouTubeMusic.
+// Every video result of the first answer page. Throws like searchYouTubeMusic.
 Task<Candidates> searchYouTube(std::string query, CancelToken cancel = {});
 
 }  // namespace sondrel::finder

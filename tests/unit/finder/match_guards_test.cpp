@@ -235,7 +235,11 @@ TEST(Guards, ShortTracksGetATighterLength) {
       {"an official video within half the track", interlude,
        video("Mara Vell - Interlude (Official Video)", "Mara Vell", 148), ""},
       {"a video that is not official", interlude,
-       video("Mara Vell - Interlude (Video)", "Mara Vell", 120), "too far from a short track"},
+       video("Mara Vell - Interlude (Video)", "Fan Uploads", 120), "too far from a short track"},
+      {"the artist's own video with a whole intro", interlude,
+       video("Mara Vell - Interlude (Official Video)", "Mara Vell", 160), ""},
+      {"the artist's own upload that is no video", interlude,
+       video("Mara Vell - Interlude", "Mara Vell", 160), "too far from a short track"},
       {"longer tracks keep the ladder's tolerance", kNightDrive,
        song("Night Drive", {"Mara Vell"}, 254), ""},
   });

@@ -204,7 +204,10 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
                 {upload("ov", "Mara Vell - Interlude (Official Video)", 160, {"Mara Vell"})})}},
        {},
        "no_match",
-       ""},
+       "",
+       // From the artist's own channel the minute beyond the song is its intro.
+       "ytmusic",
+       "ov"},
       {"a band whose name holds a variant word",
        {"Night Drive", {{"The Cover Club", "ccId"}}, 240},
        {{"The Cover Club - Night Drive",

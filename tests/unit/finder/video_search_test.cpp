@@ -147,12 +147,12 @@ TEST(VideoSearch, ReadsTheFirstMusicShelf) {
   EXPECT_EQ(found, expected);
 }
 
-TEST(VideoSearch, ReadsAtMostTenVideosSkippingOtherEntries) {
+TEST(VideoSearch, ReadsEveryVideoOfThePageSkippingOtherEntries) {
   Sites sites;
   sites.server.on("POST", "/youtubei/v1/search",
                   FixtureResponse::json(fixture("video_search.json")));
   Candidates found = sites.loop.run(searchYouTube("Night Drive"));
-  ASSERT_EQ(found.size(), 10u);
+  ASSERT_EQ(found.size(), 15u);
   EXPECT_EQ(found[0], (SourceCandidate{"https://www.youtube.com/watch?v=vid00000000",
                                        "Mara Vell - Night Drive (Official Video)",
                                        245,
@@ -170,8 +170,8 @@ TEST(VideoSearch, ReadsAtMostTenVideosSkippingOtherEntries) {
     EXPECT_EQ(found[i].rank, static_cast<int>(i));
     ids.push_back(found[i].url.substr(found[i].url.size() - 2));
   }
-  EXPECT_EQ(ids,
-            (std::vector<std::string>{"00", "01", "02", "04", "05", "06", "07", "08", "09", "10"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"00", "01", "02", "04", "05", "06", "07", "08", "09",
+                                           "10", "11", "12", "13", "14", "15"}));
 }
 
 TEST(VideoSearch, UnexpectedShapesGiveNoCandidates) {
