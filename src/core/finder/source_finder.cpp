@@ -147,7 +147,12 @@ class Run {
           namedTwins(GuardContext(view_, names), names, admit(names, seen, Stage::byLength));
       const char* by = aliases.empty() ? "artist+duration" : "artist identity+duration";
       if (named.size() == 1) co_return found(named.front(), by, names, true);
-      if (auto match = co_await brokenTie(view_, names, named, trackId_, ids, services_.spotify)) {
+      std::vector<std::string> titles;
+      for (const auto& twin : originals(named)) {
+        titles.push_back(ownWords(twin.title, followedBy(terms_.artists, aliases)));
+      }
+      if (auto match =
+              co_await brokenTie(view_, named, titles, trackId_, ids, services_.spotify)) {
         co_return found(*match, by, names, true);
       }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "core/catalogue/spotify_answers.h"
 #include "core/finder/artist_pattern.h"
@@ -19,8 +20,8 @@ constexpr std::size_t kAsked = 3;
 constexpr int kSearchLimit = 5;
 constexpr std::int64_t kSameLengthMs = 2000;
 // A title this alike reads as the track's; the others must stay this far below.
-constexpr double kAlike = 0.7;
-constexpr double kLead = 0.3;
+constexpr double kAlike = 0.5;
+constexpr double kLead = 0.2;
 
 // Spotify lists the track itself for the text, or the same artist's song of
 // the track's title and length (another release of it).
@@ -85,32 +86,43 @@ Candidates namedTwins(const GuardContext& context, const std::vector<std::string
   return named;
 }
 
-std::string ownWords(const GuardContext& context, const SourceCandidate& candidate) {
+std::string ownWords(const std::string& title, const std::vector<std::string>& names) {
+  icu::UnicodeString lowered = lowerCase(toUnicode(title));
+  for (const auto& pattern : artistPatterns(names)) lowered = pattern.blankOut(lowered);
+  // The name's words in another script: "Кира Морозова" for "Kira Morozova".
+  std::set<std::string> nameWords;
+  for (const auto& name : names) {
+    for (const auto& token : titleTokens(lowerCase(toUnicode(name)))) {
+      nameWords.insert(latinLetters(toUtf8(token.text)));
+    }
+  }
   std::string words;
-  for (const auto& token : titleTokens(context.read(candidate).withoutNames)) {
+  for (const auto& token : titleTokens(lowered)) {
     if (token.kind != TitleToken::Kind::word || isDescriptor(token.text)) continue;
-    words += (words.empty() ? "" : " ") + toUtf8(token.text);
+    std::string text = toUtf8(token.text);
+    if (nameWords.contains(latinLetters(text))) continue;
+    words += (words.empty() ? "" : " ") + text;
   }
   return words;
 }
 
-Task<std::optional<SourceCandidate>> brokenTie(TrackView track, std::vector<std::string> names,
-                                               Candidates twins, std::string trackId,
-                                               ArtistIds artistIds, SpotifySearch spotify) {
-  if (twins.size() < 2) co_return std::nullopt;
-  if (twins.size() > kAsked) twins.resize(kAsked);
-  GuardContext context(track, names);
-  std::vector<std::string> texts;
-  for (const auto& twin : twins) texts.push_back(ownWords(context, twin));
-
+Task<std::optional<SourceCandidate>> brokenTie(TrackView track, Candidates twins,
+                                               std::vector<std::string> titles,
+                                               std::string trackId, ArtistIds artistIds,
+                                               SpotifySearch spotify) {
+  if (twins.size() < 2 || titles.size() != twins.size()) co_return std::nullopt;
+  if (twins.size() > kAsked) {
+    twins.resize(kAsked);
+    titles.resize(kAsked);
+  }
   // Only a track of Spotify's own can be told by its ids.
   if (!artistIds.empty()) {
-    auto said = co_await confirmed(texts, trackId, artistIds, track, spotify);
+    auto said = co_await confirmed(titles, trackId, artistIds, track, spotify);
     if (auto pick = firstListed(twins, said)) co_return pick;
   }
 
   std::vector<bool> alike;
-  for (const auto& text : texts) {
+  for (const auto& text : titles) {
     double similarity = scriptSimilarity(text, track.title);
     // A title in between, somewhat alike, leaves it open.
     if (similarity < kAlike && similarity >= kAlike - kLead) co_return std::nullopt;

@@ -23,13 +23,16 @@ namespace sondrel::finder {
 Candidates namedTwins(const GuardContext& context, const std::vector<std::string>& names,
                       const Candidates& admitted);
 
-// A title's own words: without the artists' names, brackets, quotes and
-// the words that only describe an upload.
-std::string ownWords(const GuardContext& context, const SourceCandidate& candidate);
+// A title's own words as written, what Spotify is asked about: without the
+// artists' names (in any script), brackets, quotes and the words that only
+// describe an upload.
+std::string ownWords(const std::string& title, const std::vector<std::string>& names);
 
-// The twin the evidence singles out, if any. Asks Spotify about at most three.
-Task<std::optional<SourceCandidate>> brokenTie(TrackView track, std::vector<std::string> names,
-                                               Candidates twins, std::string trackId,
-                                               ArtistIds artistIds, SpotifySearch spotify);
+// The twin the evidence singles out, if any; `titles` are the twins' own
+// words. Asks Spotify about at most three.
+Task<std::optional<SourceCandidate>> brokenTie(TrackView track, Candidates twins,
+                                               std::vector<std::string> titles,
+                                               std::string trackId, ArtistIds artistIds,
+                                               SpotifySearch spotify);
 
 }  // namespace sondrel::finder

@@ -245,6 +245,22 @@ TEST(Guards, ShortTracksGetATighterLength) {
   });
 }
 
+TEST(Guards, AnotherKindOfWorkUnderTheSameTitle) {
+  const catalogue::Track rain = track("Rain", {"Ivy Hollow"}, 200);
+  expectJudged({
+      {"a background-sounds channel", rain, video("Rain", "Calm Sounds 24/7", 200),
+       "another kind of work"},
+      {"a sleep piece", rain, video("Rain (Sleep Music)", "Dream Keys", 200),
+       "another kind of work"},
+      {"a round-the-clock radio stream", rain, video("Rain [24/7 Radio]", "Beats", 200),
+       "another kind of work"},
+      {"a song's own upload", rain, video("Ivy Hollow - Rain (Official Audio)", "x", 200), ""},
+      {"the artist's own channel", rain, video("Rain (Ambient Version)", "Ivy Hollow", 200), ""},
+      {"a word of the track's own title", track("Sleep", {"Ivy Hollow"}, 200),
+       video("Sleep", "lyric corner", 200), ""},
+  });
+}
+
 TEST(Guards, AdmittedKeepsTheOrderOfWhatNoGuardRefuses) {
   GuardContext context(trackView(kNightDrive), {"Mara Vell"});
   Candidates list = {

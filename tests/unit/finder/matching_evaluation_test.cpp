@@ -269,8 +269,8 @@ TEST(MatchingEvaluation, LabelsNameResultsOfTheirOwnTrack) {
 
 TEST(MatchingEvaluation, GuardsMeetTheirGoalsOnTheLabelledSet) {
   Evaluation evaluation = evaluated("the labelled set", testing::loadLabelledSet());
-  EXPECT_GE(evaluation.guarded.precision(), 0.97);
-  EXPECT_GE(evaluation.guarded.recall(), 0.90);
+  EXPECT_GE(evaluation.guarded.precision(), 0.99);
+  EXPECT_GE(evaluation.guarded.recall(), 0.93);
 }
 
 TEST(MatchingEvaluation, MeasuresTheHeldOutSet) {

@@ -12,6 +12,7 @@
 #include "core/runtime/http.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/routed_hosts.h"
+#include "tests/unit/finder/labelled_set.h"
 
 namespace sondrel::finder {
 namespace {
@@ -65,6 +66,7 @@ struct FakeServices {
   std::map<std::string, Candidates> video;
   std::map<std::string, std::string> failing;     // "<site>:<query>" -> error message
   std::map<std::string, std::string> spotifyIds;  // name -> artist id Spotify lists for it
+  std::map<std::string, std::string> spotifyTracks;  // text -> track id Spotify lists for it
   Names log;
 
   FinderServices services() {
@@ -86,7 +88,12 @@ struct FakeServices {
               if (spotifyIds.contains(text)) {
                 items.push_back({{"data", {{"uri", "spotify:artist:" + spotifyIds[text]}}}});
               }
-              co_return Json{{"artists", {{"items", items}}}};
+              Json tracks = Json::array({{{"item", {{"data", {{"uri", "spotify:track:other"}}}}}}});
+              if (spotifyTracks.contains(text)) {
+                tracks.push_back(
+                    {{"item", {{"data", {{"uri", "spotify:track:" + spotifyTracks[text]}}}}}});
+              }
+              co_return Json{{"artists", {{"items", items}}}, {"tracksV2", {{"items", tracks}}}};
             }};
   }
 };
@@ -105,6 +112,7 @@ struct Case {
   // Where the guards choose otherwise than the ladder alone.
   const char* guardedBy = nullptr;
   const char* guardedUrl = "";
+  std::map<std::string, std::string> spotifyTracks = {};
 };
 
 TEST(TermsOf, TakesNamedArtistsTheirIdsAndRoundedSeconds) {
@@ -260,6 +268,103 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
        {{"星野蓮", "hoshinoId"}},
        "artist identity+duration",
        "hr"},
+      {"a far more popular upload 4 s off beside two 1 s off",
+       {"Rain", {{"Ivy Hollow", ""}}, 200},
+       {},
+       {{"Ivy Hollow - Rain",
+         answer("youtube", {upload("pop", "Rain", 204, {"Nature Tracks"}, 80000000),
+                            upload("one", "Rain", 201, {"lyric corner"}, 20000),
+                            upload("two", "Rain (Audio)", 199, {"ivy fan"}, 3000)})}},
+       {},
+       "youtube",
+       "one"},
+      {"the closest upload comes from a background-sounds channel",
+       {"Rain", {{"Ivy Hollow", ""}}, 200},
+       {},
+       {{"Ivy Hollow - Rain",
+         answer("youtube", {upload("snd", "Rain", 200, {"Sleep Sounds Radio 24/7"}, 50000000),
+                            upload("own", "Rain", 203, {"lyric corner"}, 20000)})}},
+       {},
+       "youtube",
+       "snd",
+       // Another kind of work under the same title.
+       "youtube",
+       "own"},
+      {"only an ambient piece of the title",
+       {"Lullaby for June", {{"The Hollow Pines", ""}}, 170},
+       {},
+       {{"The Hollow Pines - Lullaby for June",
+         answer("youtube", {upload("amb", "Lullaby for June | Ambient Piano", 172, {"sleepy keys"})})}},
+       {},
+       "youtube",
+       "amb",
+       "no_match"},
+      {"the artist's own song of that title from a channel named for sleep",
+       {"Sleep", {{"Ivy Hollow", ""}}, 200},
+       {},
+       {{"Ivy Hollow - Sleep",
+         answer("youtube", {upload("own", "Sleep (Official Audio)", 201, {"Ivy Hollow"})})}},
+       {},
+       "youtube",
+       "own"},
+      {"the artist's own music video with a long intro that does not say official",
+       {"Harbour Wind", {{"Sigrún Eld", ""}}, 210},
+       {},
+       {{"Sigrún Eld - Harbour Wind",
+         answer("youtube",
+                {upload("mv", "Sigrún Eld - Harbour Wind (Music Video)", 285, {"Sigrún Eld"}),
+                 upload("tut", "Harbour Wind (Sigrún Eld) - piano tutorial", 552, {"Keys"})})}},
+       {},
+       "no_match",
+       "",
+       "youtube",
+       "mv"},
+      {"the same video with an intro from another channel",
+       {"Interlude", kMara, 100},
+       {},
+       {{"Mara Vell - Interlude",
+         answer("youtube",
+                {upload("re", "Mara Vell - Interlude (Official Video)", 160, {"Music Uploads"})})}},
+       {},
+       "no_match",
+       ""},
+      {"the artist's own video in an extended cut",
+       {"Coastline", {{"Juniper Coast", ""}}, 230},
+       {},
+       {{"Juniper Coast - Coastline",
+         answer("youtube", {upload("ext", "Juniper Coast - Coastline (Official Video) [Extended]",
+                                   305, {"Juniper Coast"})})}},
+       {},
+       "youtube",
+       "ext",
+       "no_match"},
+      {"two uploads from the artist's channel, Spotify knows one title as the track's",
+       {"Night Drive", {{"Hoshino Ren", "hoshinoId"}}, 200},
+       {},
+       {{"Hoshino Ren - Night Drive",
+         answer("youtube", {upload("noon", "星野蓮「真昼の月」Official Video", 201, {"Hoshino Ren"}),
+                            upload("night", "星野蓮「夜の運転」Official Video", 200,
+                                   {"Hoshino Ren"})})}},
+       {{"星野蓮", "hoshinoId"}},
+       "no_match",
+       "",
+       "artist identity+duration",
+       "night",
+       {{"夜の運転", "t1"}}},
+      {"two uploads from the artist's channel, one title reads as the track's",
+       {"Nochnoy Put", {{"Kira Morozova", "kiraId"}}, 210},
+       {},
+       {{"Kira Morozova - Nochnoy Put",
+         answer("youtube",
+                {upload("snow", "Кира Морозова - Белый снег (Official Video)", 210,
+                        {"Kira Morozova"}),
+                 upload("path", "Кира Морозова - Ночной путь (Official Video)", 211,
+                        {"Kira Morozova"})})}},
+       {},
+       "no_match",
+       "",
+       "artist+duration",
+       "path"},
       {"two uploads of the right length are ambiguous",
        {"Night Drive", kMara, 240},
        {},
@@ -276,7 +381,10 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
       std::string by = differs ? row.guardedBy : row.by;
       std::string url = differs ? row.guardedUrl : row.url;
       std::string name = row.name + std::string(guards == Guards::on ? " (guarded)" : "");
-      FakeServices fake{.music = row.music, .video = row.video, .spotifyIds = row.spotifyIds};
+      FakeServices fake{.music = row.music,
+                        .video = row.video,
+                        .spotifyIds = row.spotifyIds,
+                        .spotifyTracks = row.spotifyTracks};
       SourceMatch match = loop.run(findSource(trackOf(row.track), {}, fake.services(), guards));
       EXPECT_EQ(match.ok ? match.matchedBy : match.failureClass, by) << name;
       if (match.ok) {
@@ -290,6 +398,29 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
       if (row.track.artists.front().id.empty()) EXPECT_FALSE(identityAsked) << name;
     }
   }
+}
+
+TEST(FindSource, ATieToldApartIsLessSureThanASoleMatch) {
+  AppLoop loop;
+  const catalogue::Track track = trackOf({"Night Drive", {{"Hoshino Ren", "hoshinoId"}}, 200});
+  const std::string query = "Hoshino Ren - Night Drive";
+  const SourceCandidate night = upload("night", "星野蓮「夜の運転」Official Video", 200, {"Hoshino Ren"});
+  FakeServices sole;
+  sole.video[query] = answer("youtube", {night});
+  sole.spotifyIds = {{"星野蓮", "hoshinoId"}};
+  FakeServices tie;
+  tie.spotifyIds = sole.spotifyIds;
+  tie.video[query] = answer(
+      "youtube", {upload("noon", "星野蓮「真昼の月」Official Video", 201, {"Hoshino Ren"}), night});
+  tie.spotifyTracks = {{"夜の運転", "t1"}};
+  SourceMatch one = loop.run(findSource(track, {}, sole.services()));
+  SourceMatch told = loop.run(findSource(track, {}, tie.services()));
+  ASSERT_TRUE(one.ok && told.ok);
+  EXPECT_EQ(told.url, one.url);
+  EXPECT_LT(*told.confidence, *one.confidence);
+  EXPECT_LT(*told.confidence, 0.8);
+  // Spotify was asked about the uploads' own titles, as written.
+  EXPECT_NE(std::find(tie.log.begin(), tie.log.end(), "spotify:夜の運転|5"), tie.log.end());
 }
 
 TEST(FindSource, GuardsJudgeFoldedTextsButAnswerTheCandidateAsFound) {
@@ -336,6 +467,68 @@ TEST(FindSource, SearchesInLadderOrderAndStopsAtTheFirstChoice) {
   std::sort(spotify.begin(), spotify.end());
   EXPECT_EQ(fake.log.front(), "ytmusic:Hoshino Ren - 夜明けの街");
   EXPECT_EQ(spotify, (Names{"spotify:Utaite|5", "spotify:星野蓮|5", "spotify:真昼ノ月|5"}));
+}
+
+TEST(FindSource, NextPicksComeFromTheAnswersAlreadyIn) {
+  AppLoop loop;
+  FakeServices fake;
+  fake.video[kQuery] =
+      answer("youtube", {upload("aud", "Mara Vell - Night Drive (Official Audio)", 240),
+                         upload("lyr", "Mara Vell - Night Drive (Lyrics)", 243),
+                         upload("fan", "Night Drive", 239, {"some fan"})});
+  SourceMatch match =
+      loop.run(findSource(trackOf({"Night Drive", kMara, 240}), {}, fake.services()));
+  ASSERT_TRUE(match.ok);
+  EXPECT_EQ(match.url.substr(32), "aud");
+  Names next;
+  for (const auto& fallback : match.fallbacks) {
+    next.push_back(fallback.url.substr(32) + " " + fallback.matchedBy);
+    EXPECT_TRUE(fallback.fallbacks.empty() && fallback.candidates.empty());
+  }
+  EXPECT_EQ(next, (Names{"lyr youtube", "fan youtube"}));
+  // The closest candidates stay at hand for a manual pick.
+  ASSERT_EQ(match.candidates.size(), 3u);
+  EXPECT_EQ(match.candidates[0].url.substr(32), "aud");
+  EXPECT_EQ(match.candidates[1].url.substr(32), "fan");
+
+  // A pick from YouTube Music looks for its next picks there alone.
+  FakeServices music;
+  music.music[kQuery] = answer("ytmusic", {upload("own", "Night Drive", 241, {"Mara Vell"})});
+  match = loop.run(findSource(trackOf({"Night Drive", kMara, 240}), {}, music.services()));
+  ASSERT_TRUE(match.ok);
+  EXPECT_TRUE(match.fallbacks.empty());
+  EXPECT_EQ(music.log, Names{"ytmusic:" + kQuery});
+}
+
+TEST(FindSource, ReadsTheRecordingFromBeyondTheTenthVideo) {
+  sondrel::testing::FixtureServer server;
+  sondrel::testing::RoutedHosts routed({"music.youtube.com", "www.youtube.com"}, server);
+  Json records = Json::array();
+  for (int i = 0; i < 11; ++i) {
+    records.push_back({{"id", "other" + std::to_string(i)},
+                       {"title", "Mara Vell - Song " + std::to_string(i) + " (Official Video)"},
+                       {"channel", "Mara Vell"},
+                       {"length", "4:0" + std::to_string(i % 10)},
+                       {"views", "1M views"}});
+  }
+  records.push_back({{"id", "own"},
+                     {"title", "Mara Vell - Night Drive (Audio)"},
+                     {"channel", "Mara Vell"},
+                     {"length", "4:01"},
+                     {"views", "20K views"}});
+  server.handle("POST", "/youtubei/v1/search", [&](const sondrel::testing::FixtureRequest& request) {
+    bool video = request.header("origin") == "https://www.youtube.com";
+    return sondrel::testing::FixtureResponse::json(video ? testing::videoSearchAnswer(records).dump() : "{}");
+  });
+  AppLoop loop;
+  FinderServices services = FinderServices::live();
+  services.spotify = FakeServices().services().spotify;
+  SourceMatch match =
+      loop.run(findSource(trackOf({"Night Drive", kMara, 240}), {}, services));
+  ASSERT_TRUE(match.ok);
+  EXPECT_EQ(match.matchedBy, "youtube");
+  EXPECT_EQ(match.url, "https://www.youtube.com/watch?v=own");
+  EXPECT_EQ(match.candidate->rank, 11);
 }
 
 TEST(FindSource, FailureListIsSortedByDistanceAndCutToFifteen) {
@@ -412,20 +605,20 @@ TEST(FindSource, FailedSearchesAreSkippedUntilNoneAnswered) {
 }
 
 TEST(FindSource, CancellingDuringTheYouTubeSearchEndsTheRun) {
-  testing::FixtureServer server;
-  testing::RoutedHosts routed({"music.youtube.com", "www.youtube.com"}, server);
+  sondrel::testing::FixtureServer server;
+  sondrel::testing::RoutedHosts routed({"music.youtube.com", "www.youtube.com"}, server);
   AppLoop loop;
   CancelSource cancel;
-  server.on("POST", "/youtubei/v1/search", testing::FixtureResponse::json("{}"));
+  server.on("POST", "/youtubei/v1/search", sondrel::testing::FixtureResponse::json("{}"));
   // The YouTube answer is slow; the user cancels while it is on its way.
-  server.handle("POST", "/youtubei/v1/search", [&](const testing::FixtureRequest& request) {
+  server.handle("POST", "/youtubei/v1/search", [&](const sondrel::testing::FixtureRequest& request) {
     if (request.header("origin") == "https://www.youtube.com") {
       asio::post(loop.executor(), [&] { cancel.cancel(); });
-      auto slow = testing::FixtureResponse::json("{}");
+      auto slow = sondrel::testing::FixtureResponse::json("{}");
       slow.delayMs = 500;
       return slow;
     }
-    return testing::FixtureResponse::json("{}");
+    return sondrel::testing::FixtureResponse::json("{}");
   });
   FakeServices fake;
   FinderServices services = FinderServices::live();

@@ -1,10 +1,14 @@
-// Tags, artist patterns, title variants and search texts.
+// Tags, artist patterns, title variants, search texts, titles across
+// scripts and how far a fetched file may run.
 
 #include <gtest/gtest.h>
 
 #include "core/finder/alias_candidates.h"
 #include "core/finder/artist_pattern.h"
 #include "core/finder/candidate_rules.h"
+#include "core/finder/length_tolerance.h"
+#include "core/finder/script_similarity.h"
+#include "core/finder/tie_break.h"
 #include "core/finder/title_variants.h"
 #include "core/finder/unicode_text.h"
 #include "core/finder/variant_tags.h"
@@ -142,6 +146,55 @@ TEST(AliasCandidates, CollectsUploadersAndNonLatinRunsNotAlreadyKnown) {
             (Names{"真昼ノ月", "Мар", "Велл", "Night Drive Fans", "Другой"}));
   EXPECT_EQ(aliasCandidates(candidates, "Night Drive", {"Mara Vell"}, 2),
             (Names{"真昼ノ月", "夜明けの街"}));
+}
+
+TEST(ScriptSimilarity, ReadsTitlesAcrossScripts) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool alike;  // 0.5 or more, else below 0.3
+  };
+  for (const auto& [a, b, alike] : std::vector<Case>{
+           {"Ночной путь", "Nochnoy Put", true},
+           {"Белый снег", "Nochnoy Put", false},
+           {"밤의 노래", "Bam-ui Norae", true},
+           {"Νύχτα", "Nychta", true},
+           {"Night Drive", "night-drive", true},
+           {"夜の運転", "Night Drive", false},
+       }) {
+    double value = scriptSimilarity(a, b);
+    EXPECT_TRUE(alike ? value >= 0.5 : value < 0.3) << a << " / " << b << ": " << value;
+  }
+  EXPECT_EQ(scriptSimilarity("", "x"), 0.0);
+}
+
+TEST(OwnWords, KeepsWhatATitleSaysBesidesItsArtistAndDescriptions) {
+  EXPECT_EQ(ownWords("星野蓮「夜の運転」Official Video", {"Hoshino Ren", "星野蓮"}), "夜の運転");
+  EXPECT_EQ(ownWords("Кира Морозова - Ночной путь (Official Video)", {"Kira Morozova"}),
+            "ночной путь");
+  EXPECT_EQ(ownWords("Official Music Video", {"Kira Morozova"}), "");
+}
+
+TEST(FileLengthTolerance, FollowsTheStrategyThatPicked) {
+  struct Case {
+    const char* by;
+    std::optional<std::int64_t> stated;
+    std::optional<std::int64_t> tolerance;
+  };
+  for (const auto& [by, stated, tolerance] : std::vector<Case>{
+           {"ytmusic", 3, 20},
+           {"youtube", -15, 20},
+           {"youtube", 60, 95},  // an official video or an intro
+           {"ytmusic+identity", std::nullopt, 95},
+           {"live", 20, 30},
+           {"artist+duration", 1, 7},
+           {"artist identity+duration", 0, 7},
+           {"picked", 0, std::nullopt},
+           {"given", std::nullopt, std::nullopt},
+           {"played", 0, std::nullopt},
+       }) {
+    EXPECT_EQ(fileLengthTolerance(by, stated), tolerance) << by;
+  }
 }
 
 }  // namespace
