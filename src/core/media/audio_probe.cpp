@@ -26,6 +26,12 @@ SourceQuality probeAudio(const Bytes& file) {
     quality.bitrate = format->bit_rate;
   }
   if (stream->sample_rate > 0) quality.sampleRate = stream->sample_rate;
+  const AVStream* audio = format->streams[index];
+  if (audio->duration > 0 && audio->time_base.den > 0) {
+    quality.durationMs = av_rescale_q(audio->duration, audio->time_base, AVRational{1, 1000});
+  } else if (format->duration > 0) {
+    quality.durationMs = av_rescale(format->duration, 1000, AV_TIME_BASE);
+  }
   return quality;
 }
 

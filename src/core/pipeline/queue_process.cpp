@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <asio/detached.hpp>
 #include <cmath>
+#include <cstdlib>
+#include <set>
 
 #include "core/bridge/path_text.h"
+#include "core/finder/length_tolerance.h"
 #include "core/media/cover_mime.h"
 #include "core/pipeline/download_error.h"
 #include "core/pipeline/download_queue.h"
@@ -86,6 +89,55 @@ bool isHeld(std::exception_ptr error) {
   } catch (...) {
     return false;
   }
+}
+
+// The item takes a finder's pick as its source.
+void take(QueueItem& item, const finder::SourceMatch& pick) {
+  item.sourceUrl = pick.url;
+  item.matchedBy = pick.matchedBy;
+  item.matchConfidence = pick.confidence;
+  item.candidates.reset();
+}
+
+// The picked upload's listed length minus the track's, when the finder's
+// answer is at hand.
+std::optional<std::int64_t> statedDifference(const QueueItem& item,
+                                             const std::optional<finder::SourceMatch>& match,
+                                             std::int64_t seconds) {
+  if (!match || !item.sourceUrl) return std::nullopt;
+  auto differenceOf = [&](const finder::SourceMatch& pick) -> std::optional<std::int64_t> {
+    if (pick.url != *item.sourceUrl || !pick.candidate || !pick.candidate->duration) {
+      return std::nullopt;
+    }
+    return *pick.candidate->duration - seconds;
+  };
+  if (auto difference = differenceOf(*match)) return difference;
+  for (const auto& fallback : match->fallbacks) {
+    if (auto difference = differenceOf(fallback)) return difference;
+  }
+  return std::nullopt;
+}
+
+// True when the fetched audio runs further from the track's length than the
+// strategy that picked its video allows.
+bool fetchedAnotherRecording(const QueueItem& item, const std::optional<finder::SourceMatch>& match,
+                             const std::optional<media::SourceQuality>& source) {
+  if (!item.matchedBy || !item.track.durationMs || !source || !source->durationMs) return false;
+  std::int64_t seconds = std::llround(static_cast<double>(*item.track.durationMs) / 1000.0);
+  auto tolerance =
+      finder::fileLengthTolerance(*item.matchedBy, statedDifference(item, match, seconds));
+  if (!tolerance) return false;
+  return std::llabs(*source->durationMs - *item.track.durationMs) > *tolerance * 1000;
+}
+
+// The finder's first pick, then its next ones, that was not yet rejected.
+const finder::SourceMatch* nextPick(const finder::SourceMatch& match,
+                                    const std::set<std::string>& rejected) {
+  if (match.ok && !rejected.contains(match.url)) return &match;
+  for (const auto& fallback : match.fallbacks) {
+    if (!rejected.contains(fallback.url)) return &fallback;
+  }
+  return nullptr;
 }
 
 DownloadError asDownloadError(std::exception_ptr error) {
@@ -323,19 +375,18 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
       touch(*item);
     }
   }
+  // The finder's answer, once this run has asked for it: the next picks to
+  // try when a fetched file is another recording.
+  std::optional<finder::SourceMatch> match;
   if (!item->sourceUrl) {
-    finder::SourceMatch match = co_await services_.findSource(item->track, signal);
+    match = co_await services_.findSource(item->track, signal);
     signal.throwIfFired();
-    if (!match.ok) {
-      item->candidates = match.candidates;
-      fail(*item, match.message, match.failureClass);
+    if (!match->ok) {
+      item->candidates = match->candidates;
+      fail(*item, match->message, match->failureClass);
       co_return;
     }
-    item->sourceUrl = match.url;
-    item->matchedBy = match.matchedBy;
-    item->matchConfidence = match.confidence;
-    item->candidates.reset();
-    touch(*item);
+    take(*item, *match);
   }
 
   // The wait for the pacer's turn is still part of finding the source.
@@ -351,38 +402,69 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   }
   Future<std::optional<Bytes>> cover = spawn(fetchCover(track.cover, signal));
 
-  std::string audio;
-  if (played) {
-    audio = played->path;
-  } else {
-    auto alive = alive_;
-    EngineProgress onProgress = [this, alive, item](double percent,
-                                                    std::optional<std::string> speed) {
-      if (!*alive || item->state != itemState::downloading) return;
-      item->progress = std::max(item->progress, static_cast<int>(std::lround(percent)));
-      item->speed = std::move(speed);
-      touch(*item);
-      changed();
-    };
-    audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress, signal,
-                                         "download");
-    signal.throwIfFired();
-  }
-
-  mark(*item, itemState::encoding);
-  changed();
-  std::optional<Bytes> coverBytes = co_await cover.wait();
-  std::optional<Lyrics> found = co_await lyrics.wait();
   media::EncodeResult result;
-  std::optional<std::string> encodeError;
-  try {
-    result = co_await encoder_.encodeTrack(audio, tagsFor(track, coverBytes, found),
-                                           item->format.empty() ? "mp3" : item->format);
-  } catch (const std::exception& failure) {
-    encodeError = failure.what();
+  std::set<std::string> rejected;
+  for (;;) {
+    std::string audio;
+    if (played) {
+      audio = played->path;
+    } else {
+      auto alive = alive_;
+      EngineProgress onProgress = [this, alive, item](double percent,
+                                                      std::optional<std::string> speed) {
+        if (!*alive || item->state != itemState::downloading) return;
+        item->progress = std::max(item->progress, static_cast<int>(std::lround(percent)));
+        item->speed = std::move(speed);
+        touch(*item);
+        changed();
+      };
+      audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress,
+                                           signal, "download");
+      signal.throwIfFired();
+    }
+
+    mark(*item, itemState::encoding);
+    changed();
+    std::optional<Bytes> coverBytes = co_await cover.wait();
+    std::optional<Lyrics> found = co_await lyrics.wait();
+    std::optional<std::string> encodeError;
+    try {
+      result = co_await encoder_.encodeTrack(audio, tagsFor(track, coverBytes, found),
+                                             item->format.empty() ? "mp3" : item->format);
+    } catch (const std::exception& failure) {
+      encodeError = failure.what();
+    }
+    if (encodeError) throw DownloadError("Could not decode the audio: " + *encodeError, "decode");
+    if (!fetchedAnotherRecording(*item, match, result.source)) break;
+
+    // A video whose listed length was wrong, or a compilation: try the next
+    // pick, else leave the choice to the user.
+    rejected.insert(*item->sourceUrl);
+    co_await client_.host().removePath(audio);
+    signal.throwIfFired();
+    if (!match) {
+      match = co_await services_.findSource(item->track, signal);
+      signal.throwIfFired();
+    }
+    const finder::SourceMatch* next = nextPick(*match, rejected);
+    if (!next) {
+      finder::Candidates left;
+      for (const auto& candidate : match->candidates) {
+        if (!rejected.contains(candidate.url)) left.push_back(candidate);
+      }
+      item->candidates = std::move(left);
+      DownloadError none = DownloadError::of("no_match");
+      fail(*item, none.what(), none.failureClass);
+      co_return;
+    }
+    take(*item, *next);
+    touch(*item);
+    co_await engineTurn(signal);
+    mark(*item, itemState::downloading);
+    changed();
   }
-  if (encodeError) throw DownloadError("Could not decode the audio: " + *encodeError, "decode");
   noteSource(*item, result.source);
+  std::optional<Lyrics> found = co_await lyrics.wait();
 
   Host& host = client_.host();
   std::string target;

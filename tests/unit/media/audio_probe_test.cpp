@@ -30,7 +30,7 @@ const Source kSources[] = {
     {"source.mp3", "-ar 32000 -c:a libmp3lame -b:a 160k", "mp3", 32000, 160},
 };
 
-TEST(AudioProbe, ReadsCodecBitRateAndSampleRateOfEachSourceKind) {
+TEST(AudioProbe, ReadsCodecBitRateSampleRateAndLengthOfEachSourceKind) {
   TempFolder temp;
   for (const Source& source : kSources) {
     SCOPED_TRACE(source.name);
@@ -48,6 +48,9 @@ TEST(AudioProbe, ReadsCodecBitRateAndSampleRateOfEachSourceKind) {
     // In bits per second, near what the encoder was asked for.
     EXPECT_GT(*quality.bitrate, source.kbps * 1000 / 2);
     EXPECT_LT(*quality.bitrate, source.kbps * 1000 * 3 / 2);
+    // Encoders pad the start by a frame or two.
+    ASSERT_TRUE(quality.durationMs.has_value());
+    EXPECT_NEAR(static_cast<double>(*quality.durationMs), 4000.0, 100.0);
   }
 }
 

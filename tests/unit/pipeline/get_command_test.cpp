@@ -23,10 +23,16 @@ std::string cliPath() {
   return fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin/sondrel-cli";
 }
 
-Json musicSearchAnswer() {
+struct Song {
+  const char* id;
+  const char* title;
+};
+
+Json musicSearchAnswer(const std::vector<Song>& list = {{"vid00000001", "First"},
+                                                         {"vid00000002", "Second"},
+                                                         {"vid00000003", "Third"}}) {
   Json songs = Json::array();
-  for (auto [id, title] : {std::pair{"vid00000001", "First"}, std::pair{"vid00000002", "Second"},
-                           std::pair{"vid00000003", "Third"}}) {
+  for (auto [id, title] : list) {
     auto column = [](Json runs) {
       return Json{{"musicResponsiveListItemFlexColumnRenderer", {{"text", {{"runs", runs}}}}}};
     };
@@ -346,6 +352,67 @@ TEST_F(GetCommandTest, KilledAtAnyInstantARerunLeavesEachTrackOnce) {
     for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
     EXPECT_EQ(queue["library"].size(), 3u);
   }
+}
+
+// A "match" whose file turns out three minutes longer than the track.
+class LongFileTest : public GetCommandTest {
+ protected:
+  void SetUp() override {
+    GetCommandTest::SetUp();
+    if (IsSkipped()) return;
+    longAudio = temp / "long.m4a";
+    shell("ffmpeg -v error -y -f lavfi -i anullsrc=r=22050:cl=mono -t 181 -c:a aac -b:a 16k " +
+          shellQuoted(longAudio));
+    engineConf("sources=\"vidLongFile=" + longAudio + "\"\n");
+    writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
+  }
+  Json firstItem() {
+    Json queue = saved();
+    for (const auto& item : queue["items"])
+      if (item["track"]["title"] == "First") return item;
+    return nullptr;
+  }
+  std::string longAudio;
+};
+
+TEST_F(LongFileTest, TriesTheNextPick) {
+  server.on("POST", "/youtubei/v1/search",
+            FixtureResponse::json(musicSearchAnswer({{"vidLongFile", "First"},
+                                                     {"vidRightOne", "First"},
+                                                     {"vid00000002", "Second"},
+                                                     {"vid00000003", "Third"}})
+                                      .dump()));
+  auto [status, output] = get("--format m4a");
+  EXPECT_EQ(status, 0) << output;
+  Json first = firstItem();
+  EXPECT_EQ(first["state"], "done");
+  EXPECT_EQ(first["sourceUrl"], "https://www.youtube.com/watch?v=vidRightOne");
+  EXPECT_EQ(first["matchedBy"], "ytmusic");
+  std::string saved = folder() + "/01 Old Band - First.m4a";
+  double seconds = std::stod(shell("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                   shellQuoted(saved)));
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST_F(LongFileTest, FailsWithCandidatesToPickWhenNoPickIsLeft) {
+  server.on("POST", "/youtubei/v1/search",
+            FixtureResponse::json(musicSearchAnswer({{"vidLongFile", "First"},
+                                                     {"vid00000002", "Second"},
+                                                     {"vid00000003", "Third"}})
+                                      .dump()));
+  auto [status, output] = get("--format m4a");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("failed  First: No matching recording was found. (no_match)"),
+            std::string::npos)
+      << output;
+  Json first = firstItem();
+  EXPECT_EQ(first["failureClass"], "no_match");
+  ASSERT_TRUE(first["candidates"].is_array());
+  EXPECT_FALSE(first["candidates"].empty());
+  for (const auto& candidate : first["candidates"])
+    EXPECT_NE(candidate["url"], "https://www.youtube.com/watch?v=vidLongFile");
+  EXPECT_FALSE(fs::exists(folder() + "/01 Old Band - First.m4a"));
+  EXPECT_TRUE(fs::exists(folder() + "/02 Old Band - Second.m4a"));
 }
 
 }  // namespace
