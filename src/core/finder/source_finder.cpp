@@ -146,10 +146,11 @@ class Run {
       Candidates named =
           namedTwins(GuardContext(view_, names), names, admit(names, seen, Stage::byLength));
       const char* by = aliases.empty() ? "artist+duration" : "artist identity+duration";
-      if (named.size() == 1) co_return found(named.front(), by, names, true);
       std::vector<std::string> titles;
       for (const auto& twin : originals(named)) {
-        titles.push_back(ownWords(twin.title, followedBy(terms_.artists, aliases)));
+        // The uploader's name is no part of the song's.
+        auto known = followedBy(followedBy(terms_.artists, aliases), twin.artists);
+        titles.push_back(ownWords(twin.title, known));
       }
       if (auto match =
               co_await brokenTie(view_, named, titles, trackId_, ids, services_.spotify)) {

@@ -110,7 +110,7 @@ Task<std::optional<SourceCandidate>> brokenTie(TrackView track, Candidates twins
                                                std::vector<std::string> titles,
                                                std::string trackId, ArtistIds artistIds,
                                                SpotifySearch spotify) {
-  if (twins.size() < 2 || titles.size() != twins.size()) co_return std::nullopt;
+  if (twins.empty() || titles.size() != twins.size()) co_return std::nullopt;
   if (twins.size() > kAsked) {
     twins.resize(kAsked);
     titles.resize(kAsked);

@@ -1,11 +1,12 @@
 #pragma once
 // Uploads of the track's length from the artist, titled in another script:
-// when more than one fits, the ladder refuses to guess between them. What
-// can still tell them apart: Spotify's search lists the track under one of
-// the titles (the track's other name), or one title reads like the track's
-// across scripts. Among uploads that share such evidence the first listed is
-// taken; without any they stay apart. A pick made this way is less sure than
-// one that needed no tie broken.
+// when more than one fits, the ladder refuses to guess between them, and an
+// upload that names the artist only by its channel is not taken at all. What
+// can still single one out: Spotify's search lists the track under its title
+// (the track's other name), or its title reads like the track's across
+// scripts. Among uploads that share such evidence the first listed is taken;
+// without any, none is. A pick made this way is less sure than one that
+// needed no tie broken.
 
 #include <optional>
 #include <string>

@@ -173,6 +173,7 @@ TEST(OwnWords, KeepsWhatATitleSaysBesidesItsArtistAndDescriptions) {
   EXPECT_EQ(ownWords("Кира Морозова - Ночной путь (Official Video)", {"Kira Morozova"}),
             "ночной путь");
   EXPECT_EQ(ownWords("Official Music Video", {"Kira Morozova"}), "");
+  EXPECT_EQ(ownWords("星野蓮 - 夜の運転 [MV]", {"Hoshino Ren", "星野蓮 Official"}), "夜の運転");
 }
 
 TEST(FileLengthTolerance, FollowsTheStrategyThatPicked) {
