@@ -43,6 +43,12 @@ const std::string& testAudio() {
   return path;
 }
 
+const std::string& longAudio() {
+  static std::string path =
+      madeOnce("long.m4a", "-f lavfi -i anullsrc=r=22050:cl=mono -t 120 -c:a aac -b:a 16k");
+  return path;
+}
+
 const std::string& testCover() {
   static std::string path = madeOnce("cover.jpg", "-f lavfi -i color=c=red:s=64x64 -frames:v 1");
   return path;
@@ -119,6 +125,7 @@ PipelineServices QueueKit::services() {
     if (onProgress) onProgress(42.0, "1.50MiB/s");
     fs::create_directories(folder);
     fs::path source = engineSource.empty() ? testAudio() : engineSource;
+    if (engineSources.contains(url)) source = engineSources[url];
     std::string fetched = folder + "/source" + source.extension().string();
     fs::copy_file(source, fetched, fs::copy_options::overwrite_existing);
     co_return fetched;
@@ -138,8 +145,13 @@ PipelineServices QueueKit::services() {
     }
     match.ok = true;
     match.url = "https://www.youtube.com/watch?v=" + track.id;
-    match.matchedBy = "ytmusic_song";
+    match.matchedBy = matchedBy;
     match.confidence = 0.42;
+    for (const auto& id : nextPicks) {
+      finder::SourceMatch next = match;
+      next.url = "https://www.youtube.com/watch?v=" + id;
+      match.fallbacks.push_back(next);
+    }
     co_return match;
   };
   services.completeSpotify = [](catalogue::Track track, CancelToken) -> Task<catalogue::Track> {

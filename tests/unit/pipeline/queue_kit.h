@@ -29,6 +29,9 @@ using namespace sondrel::testing;
 
 // A one-second tone as AAC in MP4, made once per test run.
 const std::string& testAudio();
+// Two minutes of silence as AAC in MP4, made once per test run: far longer
+// than any test track.
+const std::string& longAudio();
 // A small JPEG made once per test run.
 const std::string& testCover();
 // Runs a shell command; answers its standard output, throws when it fails.
@@ -81,7 +84,10 @@ class QueueKit {
   std::map<std::string, std::string> engineFailsFor;  // video url -> the class its runs throw
   bool engineHangs = false;
   std::string engineSource;         // the file the engine hands out; testAudio() when empty
+  std::map<std::string, std::string> engineSources;  // video url -> the file handed out for it
   std::set<std::string> unmatched;  // track ids the finder finds nothing for
+  std::string matchedBy = "ytmusic_song";  // the finder's strategy for its picks
+  std::vector<std::string> nextPicks;      // video ids of the finder's next picks
   int finderCalls = 0;
   std::vector<std::pair<std::string, int>> states;  // (state, progress) changes of every item
 

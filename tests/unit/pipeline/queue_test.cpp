@@ -118,6 +118,42 @@ TEST_F(QueueTest, ANetworkFailureIsRetriedOnceThenFails) {
   EXPECT_EQ(kit.finderCalls, searches);
 }
 
+TEST_F(QueueTest, AFileFarFromTheTracksLengthIsNotPlaced) {
+  const std::string own = "https://www.youtube.com/watch?v=trk1";
+  const std::string next = "https://www.youtube.com/watch?v=trk1-next";
+  kit.matchedBy = "ytmusic";
+  kit.nextPicks = {"trk1-next"};
+  kit.engineSources = {{own, longAudio()}};
+  kit.enqueue(kit.album({albumTrack(1, "First")}, "m4a"));
+  QueueItem item = kit.item("trk1");
+  EXPECT_EQ(item.state, "done");
+  EXPECT_EQ(item.sourceUrl, next);
+  EXPECT_EQ(kit.engineUrls, (std::vector<std::string>{own, next}));
+  EXPECT_EQ(kit.finderCalls, 1);
+
+  // A source the user picked is taken as it is.
+  kit.queue->pick(item.key, {.url = own});
+  kit.runUntilIdle();
+  EXPECT_EQ(kit.item("trk1").state, "done");
+  EXPECT_EQ(kit.item("trk1").matchedBy, "picked");
+}
+
+TEST_F(QueueTest, AFileFarOffAfterARetryAsksTheFinderAgain) {
+  // The first run's answer is gone when the retry fetches the file.
+  const std::string own = "https://www.youtube.com/watch?v=trk1";
+  kit.matchedBy = "ytmusic";
+  kit.engineFailures = {"network"};
+  kit.engineSources = {{own, longAudio()}};
+  kit.enqueue(kit.album({albumTrack(1, "First")}, "m4a"));
+  kit.runUntil([&] { return kit.item("trk1").state == "failed"; });
+  QueueItem item = kit.item("trk1");
+  EXPECT_EQ(item.failureClass, "no_match");
+  EXPECT_EQ(item.error, "No matching recording was found.");
+  EXPECT_EQ(kit.finderCalls, 2);
+  EXPECT_EQ(kit.engineUrls, (std::vector<std::string>{own, own}));
+  EXPECT_FALSE(item.path);
+}
+
 TEST_F(QueueTest, TheRetryWaitShowsTheMessage) {
   kit.engineFailures = {"download_refused", "unavailable"};
   EnqueueRequest request = kit.album({albumTrack(1, "First")});
