@@ -10,8 +10,8 @@
 #include "core/finder/duration_rules.h"
 #include "core/finder/intro_match.h"
 #include "core/finder/match_confidence.h"
-#include "core/finder/tie_break.h"
 #include "core/finder/text_folding.h"
+#include "core/finder/tie_break.h"
 #include "core/finder/title_variants.h"
 #include "core/finder/video_search.h"
 
@@ -66,7 +66,7 @@ class Run {
       judged_.artists = view_.artists;
     }
     services_.spotify = [search = services_.spotify, memo = spotifyMemo_](std::string text,
-                                                                           int limit) {
+                                                                          int limit) {
       return remembered(search, memo, std::move(text), limit);
     };
   }
@@ -152,8 +152,7 @@ class Run {
         auto known = followedBy(followedBy(terms_.artists, aliases), twin.artists);
         titles.push_back(ownWords(twin.title, known));
       }
-      if (auto match =
-              co_await brokenTie(view_, named, titles, trackId_, ids, services_.spotify)) {
+      if (auto match = co_await brokenTie(view_, named, titles, trackId_, ids, services_.spotify)) {
         co_return found(*match, by, names, true);
       }
     }
@@ -216,8 +215,7 @@ class Run {
                     const std::vector<std::string>& names, bool brokenTie = false) const {
     SourceMatch match = matchFound(originals_.at(keyOf(seen)), std::move(matchedBy));
     GuardContext evidence(view_, foldTexts(names));
-    match.confidence =
-        matchConfidence(evidence, foldedCandidate(seen), match.matchedBy, brokenTie);
+    match.confidence = matchConfidence(evidence, foldedCandidate(seen), match.matchedBy, brokenTie);
     return match;
   }
 
@@ -227,8 +225,7 @@ class Run {
 
   // The results of one search, or nothing when it failed; a search that
   // the caller cancelled ends the whole run with its error.
-  Task<std::optional<Candidates>> searched(std::string site, SiteSearch search,
-                                           std::string query) {
+  Task<std::optional<Candidates>> searched(std::string site, SiteSearch search, std::string query) {
     std::string key = site + "\n" + query;
     if (auto known = answers_.find(key); known != answers_.end()) {
       if (known->second) ++answered_;

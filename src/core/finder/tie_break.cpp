@@ -107,9 +107,8 @@ std::string ownWords(const std::string& title, const std::vector<std::string>& n
 }
 
 Task<std::optional<SourceCandidate>> brokenTie(TrackView track, Candidates twins,
-                                               std::vector<std::string> titles,
-                                               std::string trackId, ArtistIds artistIds,
-                                               SpotifySearch spotify) {
+                                               std::vector<std::string> titles, std::string trackId,
+                                               ArtistIds artistIds, SpotifySearch spotify) {
   if (twins.empty() || titles.size() != twins.size()) co_return std::nullopt;
   if (twins.size() > kAsked) {
     twins.resize(kAsked);

@@ -32,8 +32,7 @@ std::string ownWords(const std::string& title, const std::vector<std::string>& n
 // The twin the evidence singles out, if any; `titles` are the twins' own
 // words. Asks Spotify about at most three.
 Task<std::optional<SourceCandidate>> brokenTie(TrackView track, Candidates twins,
-                                               std::vector<std::string> titles,
-                                               std::string trackId, ArtistIds artistIds,
-                                               SpotifySearch spotify);
+                                               std::vector<std::string> titles, std::string trackId,
+                                               ArtistIds artistIds, SpotifySearch spotify);
 
 }  // namespace sondrel::finder

@@ -9,11 +9,11 @@ namespace sondrel::finder {
 namespace {
 
 const std::vector<std::string> kOtherWorkWords = {
-    "ambient",     "ambience",   "sleep",      "sleepy",      "sleeping", "sounds",
-    "soundscape",  "radio",      "24/7",       "loop",        "loops",    "looped",
-    "hour",        "hours",      "relaxing",   "relaxation",  "relax",    "meditation",
-    "asmr",        "white noise", "brown noise", "study music", "spa music", "yoga music",
-    "binaural",    "frequency",  "hz",         "livestream",  "live stream"};
+    "ambient",    "ambience",    "sleep",       "sleepy",      "sleeping",   "sounds",
+    "soundscape", "radio",       "24/7",        "loop",        "loops",      "looped",
+    "hour",       "hours",       "relaxing",    "relaxation",  "relax",      "meditation",
+    "asmr",       "white noise", "brown noise", "study music", "spa music",  "yoga music",
+    "binaural",   "frequency",   "hz",          "livestream",  "live stream"};
 
 }  // namespace
 

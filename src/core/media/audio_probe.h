@@ -13,9 +13,9 @@
 namespace sondrel::media {
 
 struct SourceQuality {
-  std::string codec;                    // FFmpeg's codec name: "aac", "opus", "mp3", …
-  std::optional<std::int64_t> bitrate;  // bits per second, when the file tells
-  std::optional<int> sampleRate;        // Hz
+  std::string codec;                       // FFmpeg's codec name: "aac", "opus", "mp3", …
+  std::optional<std::int64_t> bitrate;     // bits per second, when the file tells
+  std::optional<int> sampleRate;           // Hz
   std::optional<std::int64_t> durationMs;  // the audio's own length, when the file tells
 };
 

@@ -418,8 +418,8 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
         touch(*item);
         changed();
       };
-      audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress,
-                                           signal, "download");
+      audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress, signal,
+                                           "download");
       signal.throwIfFired();
     }
 

@@ -118,7 +118,8 @@ Json searchObject(const Json& answer) {
 }
 
 void collectTitles(const Candidates& results, std::map<std::string, std::string>& titles) {
-  for (const auto& result : results) titles[result.url.substr(result.url.find("v=") + 2)] = result.title;
+  for (const auto& result : results)
+    titles[result.url.substr(result.url.find("v=") + 2)] = result.title;
 }
 
 enum class Shape { records, answers };
@@ -146,9 +147,9 @@ LabelledTrack labelledTrack(const Json& entry, Shape shape) {
   collectTitles(youTubeCandidates(labelled.titleOnlyAnswer), labelled.titles);
   if (entry.contains("spotify")) {
     for (const auto& [text, value] : entry["spotify"].items()) {
-      labelled.spotifyAnswers[text] = shape == Shape::records
-                                          ? artistSearchAnswer(value.get<std::vector<std::string>>())
-                                          : searchObject(value);
+      labelled.spotifyAnswers[text] =
+          shape == Shape::records ? artistSearchAnswer(value.get<std::vector<std::string>>())
+                                  : searchObject(value);
     }
   }
   if (entry["expect"].is_array()) {

@@ -20,12 +20,12 @@ struct LabelledTrack {
   std::string family;
   std::string note;
   catalogue::Track track;
-  Json musicAnswer;                           // YouTube Music's answer to the first search
-  Json videoAnswer;                           // YouTube's answer to the artist-and-title search
-  Json titleOnlyAnswer;                       // YouTube's answer to the title-alone search
-  std::map<std::string, std::string> titles;  // video id -> title, for reports
+  Json musicAnswer;                            // YouTube Music's answer to the first search
+  Json videoAnswer;                            // YouTube's answer to the artist-and-title search
+  Json titleOnlyAnswer;                        // YouTube's answer to the title-alone search
+  std::map<std::string, std::string> titles;   // video id -> title, for reports
   std::map<std::string, Json> spotifyAnswers;  // search text -> Spotify's searchV2 object
-  std::set<std::string> expected;  // video ids; empty when no result is the recording
+  std::set<std::string> expected;              // video ids; empty when no result is the recording
 };
 
 std::vector<LabelledTrack> loadLabelledSet();

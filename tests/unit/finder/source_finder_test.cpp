@@ -64,8 +64,8 @@ Candidates answer(std::string provider, Candidates list) {
 struct FakeServices {
   std::map<std::string, Candidates> music;
   std::map<std::string, Candidates> video;
-  std::map<std::string, std::string> failing;     // "<site>:<query>" -> error message
-  std::map<std::string, std::string> spotifyIds;  // name -> artist id Spotify lists for it
+  std::map<std::string, std::string> failing;        // "<site>:<query>" -> error message
+  std::map<std::string, std::string> spotifyIds;     // name -> artist id Spotify lists for it
   std::map<std::string, std::string> spotifyTracks;  // text -> track id Spotify lists for it
   Names log;
 
@@ -294,7 +294,8 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
        {"Lullaby for June", {{"The Hollow Pines", ""}}, 170},
        {},
        {{"The Hollow Pines - Lullaby for June",
-         answer("youtube", {upload("amb", "Lullaby for June | Ambient Piano", 172, {"sleepy keys"})})}},
+         answer("youtube",
+                {upload("amb", "Lullaby for June | Ambient Piano", 172, {"sleepy keys"})})}},
        {},
        "youtube",
        "amb",
@@ -342,9 +343,9 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
        {"Night Drive", {{"Hoshino Ren", "hoshinoId"}}, 200},
        {},
        {{"Hoshino Ren - Night Drive",
-         answer("youtube", {upload("noon", "星野蓮「真昼の月」Official Video", 201, {"Hoshino Ren"}),
-                            upload("night", "星野蓮「夜の運転」Official Video", 200,
-                                   {"Hoshino Ren"})})}},
+         answer("youtube",
+                {upload("noon", "星野蓮「真昼の月」Official Video", 201, {"Hoshino Ren"}),
+                 upload("night", "星野蓮「夜の運転」Official Video", 200, {"Hoshino Ren"})})}},
        {{"星野蓮", "hoshinoId"}},
        "no_match",
        "",
@@ -355,11 +356,10 @@ TEST(FindSource, ChoosesLikeAPersonWould) {
        {"Nochnoy Put", {{"Kira Morozova", "kiraId"}}, 210},
        {},
        {{"Kira Morozova - Nochnoy Put",
-         answer("youtube",
-                {upload("snow", "Кира Морозова - Белый снег (Official Video)", 210,
-                        {"Kira Morozova"}),
-                 upload("path", "Кира Морозова - Ночной путь (Official Video)", 211,
-                        {"Kira Morozova"})})}},
+         answer("youtube", {upload("snow", "Кира Морозова - Белый снег (Official Video)", 210,
+                                   {"Kira Morozova"}),
+                            upload("path", "Кира Морозова - Ночной путь (Official Video)", 211,
+                                   {"Kira Morozova"})})}},
        {},
        "no_match",
        "",
@@ -412,7 +412,8 @@ TEST(FindSource, ATieToldApartIsLessSureThanASoleMatch) {
   AppLoop loop;
   const catalogue::Track track = trackOf({"Night Drive", {{"Hoshino Ren", "hoshinoId"}}, 200});
   const std::string query = "Hoshino Ren - Night Drive";
-  const SourceCandidate night = upload("night", "星野蓮「夜の運転」Official Video", 200, {"Hoshino Ren"});
+  const SourceCandidate night =
+      upload("night", "星野蓮「夜の運転」Official Video", 200, {"Hoshino Ren"});
   FakeServices sole;
   sole.video[query] = answer("youtube", {night});
   sole.spotifyIds = {{"星野蓮", "hoshinoId"}};
@@ -524,15 +525,16 @@ TEST(FindSource, ReadsTheRecordingFromBeyondTheTenthVideo) {
                      {"channel", "Mara Vell"},
                      {"length", "4:01"},
                      {"views", "20K views"}});
-  server.handle("POST", "/youtubei/v1/search", [&](const sondrel::testing::FixtureRequest& request) {
-    bool video = request.header("origin") == "https://www.youtube.com";
-    return sondrel::testing::FixtureResponse::json(video ? testing::videoSearchAnswer(records).dump() : "{}");
-  });
+  server.handle("POST", "/youtubei/v1/search",
+                [&](const sondrel::testing::FixtureRequest& request) {
+                  bool video = request.header("origin") == "https://www.youtube.com";
+                  return sondrel::testing::FixtureResponse::json(
+                      video ? testing::videoSearchAnswer(records).dump() : "{}");
+                });
   AppLoop loop;
   FinderServices services = FinderServices::live();
   services.spotify = FakeServices().services().spotify;
-  SourceMatch match =
-      loop.run(findSource(trackOf({"Night Drive", kMara, 240}), {}, services));
+  SourceMatch match = loop.run(findSource(trackOf({"Night Drive", kMara, 240}), {}, services));
   ASSERT_TRUE(match.ok);
   EXPECT_EQ(match.matchedBy, "youtube");
   EXPECT_EQ(match.url, "https://www.youtube.com/watch?v=own");
@@ -619,15 +621,16 @@ TEST(FindSource, CancellingDuringTheYouTubeSearchEndsTheRun) {
   CancelSource cancel;
   server.on("POST", "/youtubei/v1/search", sondrel::testing::FixtureResponse::json("{}"));
   // The YouTube answer is slow; the user cancels while it is on its way.
-  server.handle("POST", "/youtubei/v1/search", [&](const sondrel::testing::FixtureRequest& request) {
-    if (request.header("origin") == "https://www.youtube.com") {
-      asio::post(loop.executor(), [&] { cancel.cancel(); });
-      auto slow = sondrel::testing::FixtureResponse::json("{}");
-      slow.delayMs = 500;
-      return slow;
-    }
-    return sondrel::testing::FixtureResponse::json("{}");
-  });
+  server.handle("POST", "/youtubei/v1/search",
+                [&](const sondrel::testing::FixtureRequest& request) {
+                  if (request.header("origin") == "https://www.youtube.com") {
+                    asio::post(loop.executor(), [&] { cancel.cancel(); });
+                    auto slow = sondrel::testing::FixtureResponse::json("{}");
+                    slow.delayMs = 500;
+                    return slow;
+                  }
+                  return sondrel::testing::FixtureResponse::json("{}");
+                });
   FakeServices fake;
   FinderServices services = FinderServices::live();
   services.spotify = fake.services().spotify;

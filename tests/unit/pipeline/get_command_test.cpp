@@ -29,8 +29,8 @@ struct Song {
 };
 
 Json musicSearchAnswer(const std::vector<Song>& list = {{"vid00000001", "First"},
-                                                         {"vid00000002", "Second"},
-                                                         {"vid00000003", "Third"}}) {
+                                                        {"vid00000002", "Second"},
+                                                        {"vid00000003", "Third"}}) {
   Json songs = Json::array();
   for (auto [id, title] : list) {
     auto column = [](Json runs) {
@@ -389,17 +389,17 @@ TEST_F(LongFileTest, TriesTheNextPick) {
   EXPECT_EQ(first["sourceUrl"], "https://www.youtube.com/watch?v=vidRightOne");
   EXPECT_EQ(first["matchedBy"], "ytmusic");
   std::string saved = folder() + "/01 Old Band - First.m4a";
-  double seconds = std::stod(shell("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
-                                   shellQuoted(saved)));
+  double seconds = std::stod(
+      shell("ffprobe -v error -show_entries format=duration -of csv=p=0 " + shellQuoted(saved)));
   EXPECT_LT(seconds, 5.0);
 }
 
 TEST_F(LongFileTest, FailsWithCandidatesToPickWhenNoPickIsLeft) {
   server.on("POST", "/youtubei/v1/search",
-            FixtureResponse::json(musicSearchAnswer({{"vidLongFile", "First"},
-                                                     {"vid00000002", "Second"},
-                                                     {"vid00000003", "Third"}})
-                                      .dump()));
+            FixtureResponse::json(
+                musicSearchAnswer(
+                    {{"vidLongFile", "First"}, {"vid00000002", "Second"}, {"vid00000003", "Third"}})
+                    .dump()));
   auto [status, output] = get("--format m4a");
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("failed  First: No matching recording was found. (no_match)"),

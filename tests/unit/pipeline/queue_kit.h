@@ -83,11 +83,11 @@ class QueueKit {
   std::vector<std::string> engineFailures;  // classes thrown by the next runs, in order
   std::map<std::string, std::string> engineFailsFor;  // video url -> the class its runs throw
   bool engineHangs = false;
-  std::string engineSource;         // the file the engine hands out; testAudio() when empty
+  std::string engineSource;  // the file the engine hands out; testAudio() when empty
   std::map<std::string, std::string> engineSources;  // video url -> the file handed out for it
-  std::set<std::string> unmatched;  // track ids the finder finds nothing for
-  std::string matchedBy = "ytmusic_song";  // the finder's strategy for its picks
-  std::vector<std::string> nextPicks;      // video ids of the finder's next picks
+  std::set<std::string> unmatched;                   // track ids the finder finds nothing for
+  std::string matchedBy = "ytmusic_song";            // the finder's strategy for its picks
+  std::vector<std::string> nextPicks;                // video ids of the finder's next picks
   int finderCalls = 0;
   std::vector<std::pair<std::string, int>> states;  // (state, progress) changes of every item
 
