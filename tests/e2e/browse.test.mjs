@@ -220,7 +220,8 @@ describe("the track table", () => {
     const folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
     t.after(() => rmSync(folder, { recursive: true, force: true }));
     const audio = join(folder, "tone.m4a");
-    const made = spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", audio]);
+    // As long as the track: a fetched file far off its length is not placed.
+    const made = spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=201", "-c:a", "aac", audio]);
     assert.equal(made.status, 0, "ffmpeg could not make the test audio");
     const songs = [
       { title: "First Light", artist: "Ada Lane", album: "Night Songs", length: "3:21" },
