@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "core/runtime/utf8.h"
+#include "host/path_inside.h"
 #include "host/staging_path.h"
 
 namespace sondrel::files {
@@ -31,12 +31,60 @@ void makeParents(const std::string& path) {
   if (error) fail(error);
 }
 
-void writeBytes(const std::string& path, const char* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) failErrno();
-  out.write(data, static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) failErrno();
+// Writers that share a staging file take turns, so two writes of one path (or
+// of "x.json" and "x.txt") never mix their bytes in it.
+std::mutex& stagingLock(const std::string& staging) {
+  static std::mutex registryMutex;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard lock(registryMutex);
+  auto& slot = locks[staging];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
+
+[[noreturn]] void failWith(int error) {
+  errno = error;
+  failErrno();
+}
+
+// A fresh file at `path`, never one reached through a link: whatever lies
+// there is unlinked first, and a link planted meanwhile makes the open fail.
+void writeNewFile(const std::string& path, const char* data, std::size_t size) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) failErrno();
+  while (size > 0) {
+    auto written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      int saved = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      failWith(saved);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  if (::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(path.c_str());
+    failWith(saved);
+  }
+}
+
+// Writes `staging` whole, then renames it over `path`: readers see the old
+// content or the new, and a link at `path` is replaced, not written through.
+void writeThroughStaging(const std::string& path, const std::string& staging, const char* data,
+                         std::size_t size) {
+  std::lock_guard lock(stagingLock(staging));
+  writeNewFile(staging, data, size);
+  std::error_code error;
+  fs::rename(staging, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(staging, ignored);
+    fail(error);
+  }
 }
 
 // Reads the whole file; nothing when it does not exist and `missingOk`.
@@ -64,17 +112,6 @@ std::optional<std::string> readAll(const std::string& path, bool missingOk) {
   return content;
 }
 
-// Writers that share a staging file take turns, so two writes of one path (or
-// of "x.json" and "x.txt") never mix their bytes in it.
-std::mutex& stagingLock(const std::string& staging) {
-  static std::mutex registryMutex;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  std::lock_guard lock(registryMutex);
-  auto& slot = locks[staging];
-  if (!slot) slot = std::make_unique<std::mutex>();
-  return *slot;
-}
-
 }  // namespace
 
 std::optional<std::string> readText(const std::string& path) {
@@ -85,12 +122,7 @@ std::optional<std::string> readText(const std::string& path) {
 
 void writeText(const std::string& path, const std::string& text) {
   makeParents(path);
-  auto staging = stagingPath(path, "tmp");
-  std::lock_guard lock(stagingLock(staging));
-  writeBytes(staging, text.data(), text.size());
-  std::error_code error;
-  fs::rename(staging, path, error);
-  if (error) fail(error);
+  writeThroughStaging(path, stagingPath(path, "tmp"), text.data(), text.size());
 }
 
 Bytes readFile(const std::string& path) {
@@ -100,12 +132,14 @@ Bytes readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const Bytes& bytes) {
   makeParents(path);
-  writeBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  writeThroughStaging(path, stagingPath(path, "part"), reinterpret_cast<const char*>(bytes.data()),
+                      bytes.size());
 }
 
 void moveFile(const std::string& from, const std::string& to) {
-  makeParents(to);
   std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(from, error))) failWith(ELOOP);
+  makeParents(to);
   fs::rename(from, to, error);
   if (!error) return;
   auto staging = stagingPath(to, "part");
@@ -138,6 +172,10 @@ std::vector<std::string> listDir(const std::string& path) {
     names.push_back(toValidUtf8(it->path().filename().string()));
   if (error) fail(error);
   return names;
+}
+
+std::optional<std::string> fileInside(const std::string& path, const std::string& folder) {
+  return regularFileInside(path, folder);
 }
 
 bool exists(const std::string& path) {

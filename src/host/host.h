@@ -68,11 +68,20 @@ class Host {
   virtual Task<std::optional<std::string>> readText(std::string path) = 0;
   virtual Task<void> writeText(std::string path, std::string text) = 0;
   virtual Task<Bytes> readFile(std::string path) = 0;
+  // Creates a new file at `path`, never writing through what is there: a
+  // link at `path` is replaced, not followed (on POSIX the bytes go to a file
+  // made with O_CREAT|O_EXCL|O_NOFOLLOW, renamed over `path` once whole).
   virtual Task<void> writeFile(std::string path, Bytes bytes) = 0;
+  // Moves a file or folder; a link at `from` is refused, so a move never
+  // carries what a link points at into place.
   virtual Task<void> moveFile(std::string from, std::string to) = 0;
   virtual Task<void> removePath(std::string path) = 0;
   virtual Task<std::vector<std::string>> listDir(std::string path) = 0;
   virtual Task<bool> exists(std::string path) = 0;
+  // The resolved path (links and "." / ".." followed) of the regular file at
+  // `path` when it lies inside `folder`, itself resolved; none for a relative
+  // path, nothing there, a folder or device, or a file elsewhere.
+  virtual Task<std::optional<std::string>> fileInside(std::string path, std::string folder) = 0;
   virtual Task<void> makeDir(std::string path) = 0;
   virtual Task<void> makeExecutable(std::string path) = 0;
   virtual Task<RunResult> runTool(RunRequest request) = 0;

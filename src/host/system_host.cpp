@@ -79,6 +79,11 @@ Task<bool> SystemHost::exists(std::string path) {
   co_return co_await offload(std::move(work));
 }
 
+Task<std::optional<std::string>> SystemHost::fileInside(std::string path, std::string folder) {
+  auto work = [path, folder] { return files::fileInside(path, folder); };
+  co_return co_await offload(std::move(work));
+}
+
 Task<void> SystemHost::makeDir(std::string path) {
   auto work = [path] { files::makeDir(path); };
   co_await offload(std::move(work));

@@ -25,6 +25,7 @@ class SystemHost : public Host {
   Task<void> removePath(std::string path) override;
   Task<std::vector<std::string>> listDir(std::string path) override;
   Task<bool> exists(std::string path) override;
+  Task<std::optional<std::string>> fileInside(std::string path, std::string folder) override;
   Task<void> makeDir(std::string path) override;
   Task<void> makeExecutable(std::string path) override;
   Task<RunResult> runTool(RunRequest request) override;

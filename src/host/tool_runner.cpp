@@ -20,6 +20,7 @@
 #include "core/runtime/blocking.h"
 #include "core/runtime/future.h"
 #include "host/output_lines.h"
+#include "host/path_inside.h"
 
 extern char** environ;
 
@@ -30,17 +31,6 @@ namespace {
 
 std::string describe(int error) {
   return std::strerror(error);
-}
-
-// Inside means equal to the root or below it, compared component by
-// component so that "/tools-old" is not inside "/tools".
-bool inside(const fs::path& path, const fs::path& root) {
-  auto part = path.begin();
-  for (const auto& rootPart : root) {
-    if (part == path.end() || *part != rootPart) return false;
-    ++part;
-  }
-  return true;
 }
 
 struct Child {
@@ -207,7 +197,7 @@ void checkToolRoots(const std::string& program, const std::string& canonical,
   for (const auto& root : roots) {
     std::error_code error;
     auto resolved = fs::canonical(root, error);
-    if (!error && inside(canonical, resolved)) return;
+    if (!error && liesInside(canonical, resolved)) return;
   }
   throw HostError(program + " is not one of the app's tools");
 }

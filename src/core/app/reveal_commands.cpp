@@ -46,7 +46,16 @@ Task<Json> revealBatch(AppService& app, std::string batchId, std::optional<std::
       co_return co_await openBatchFolder(app, *folder);
     co_return revealAnswer(true);
   }
-  if (!batch->folder.empty()) co_return co_await openBatchFolder(app, batch->folder);
+  if (!batch->folder.empty()) {
+    // Made only where the queue saves; one elsewhere (an earlier download
+    // folder) is opened only while it is there.
+    auto settings = co_await app.core().settings().loadSettings();
+    if (bridge::liesBelow(batch->folder, pipeline::SettingsView{settings}.downloadDir()))
+      co_return co_await openBatchFolder(app, batch->folder);
+    if (!co_await app.core().host().exists(batch->folder)) co_return revealAnswer(true);
+    co_await app.native("reveal_batch").openPath(batch->folder);
+    co_return revealAnswer(false);
+  }
   for (const auto& item : queue.batchItems(batchId))
     if (item.path) co_return co_await revealFile(app, "reveal_batch", *item.path);
   co_return revealAnswer(true);

@@ -34,4 +34,19 @@ std::string dirname(std::string_view path) {
   return std::string(path);
 }
 
+bool liesBelow(std::string_view path, std::string_view folder) {
+  folder = trimEnd(folder);
+  if (folder.empty() || path.size() <= folder.size() + 1 || !path.starts_with(folder) ||
+      kSeparators.find(path[folder.size()]) == std::string_view::npos)
+    return false;
+  auto rest = path.substr(folder.size() + 1);
+  for (;;) {
+    auto end = rest.find_first_of(kSeparators);
+    auto part = rest.substr(0, end);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string_view::npos) return true;
+    rest.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace sondrel::bridge

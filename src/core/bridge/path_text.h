@@ -15,5 +15,9 @@ std::string join(std::initializer_list<std::string_view> parts);
 // The text before the last separator when that lies past the first character;
 // otherwise the path unchanged.
 std::string dirname(std::string_view path);
+// Whether `path` names something below `folder` by its text alone: `folder`,
+// a separator, then parts none of which is empty, "." or "..". Neither is
+// resolved on disk.
+bool liesBelow(std::string_view path, std::string_view folder);
 
 }  // namespace sondrel::bridge

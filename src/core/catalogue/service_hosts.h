@@ -21,6 +21,10 @@ inline constexpr const char* kPodcastDirectory = "itunes.apple.com";
 // The video sites the source finder searches.
 inline constexpr const char* kYouTubeMusic = "music.youtube.com";
 inline constexpr const char* kYouTube = "www.youtube.com";
+// Other names of the same site in its share and mobile links.
+inline constexpr const char* kYouTubeBare = "youtube.com";
+inline constexpr const char* kYouTubeMobile = "m.youtube.com";
+inline constexpr const char* kYouTubeShort = "youtu.be";
 
 // GitHub: release lookups and files of the download engine and its script runtime.
 inline constexpr const char* kGitHubApi = "api.github.com";

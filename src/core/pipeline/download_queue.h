@@ -56,6 +56,8 @@ class DownloadQueue {
   Task<void> restore();
   Task<void> loaded() const { return loaded_.wait(); }
 
+  // Each throws std::invalid_argument for a source that is not a video
+  // address, changing nothing.
   Task<EnqueueCounts> enqueue(EnqueueRequest request);
   void retry(const std::string& key, std::optional<std::string> url = std::nullopt);
   void pick(const std::string& key, const finder::SourceCandidate& candidate) {

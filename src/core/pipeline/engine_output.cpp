@@ -22,39 +22,41 @@ std::string_view trim(std::string_view text) {
 std::vector<std::string> engineArguments(const std::string& url, const std::string& folder,
                                          const std::string& format, const std::string& qjsPath,
                                          const std::optional<std::string>& cookiesFrom) {
-  std::vector<std::string> args{url,
-          "--no-playlist",
-          "--no-warnings",
-          "--newline",
-          "--progress",
-          "--color",
-          "never",
-          "--progress-template",
-          "download:SONDREL %(progress._percent_str)s %(progress._speed_str)s",
-          "-f",
-          format,
-          "-o",
-          bridge::join({folder, "source.%(ext)s"}),
-          "--no-mtime",
-          "--retries",
-          "3",
-          "--fragment-retries",
-          "3",
-          "--socket-timeout",
-          "20",
-          "--throttled-rate",
-          "100K",
-          "--no-js-runtimes",
-          "--js-runtimes",
-          "quickjs:" + qjsPath,
-          "--print",
-          "after_move:SONDRELFILE %(filepath)s",
-          "--no-simulate"};
+  std::vector<std::string> args{"--no-playlist",
+                                "--no-warnings",
+                                "--newline",
+                                "--progress",
+                                "--color",
+                                "never",
+                                "--progress-template",
+                                "download:SONDREL %(progress._percent_str)s %(progress._speed_str)s",
+                                "-f",
+                                format,
+                                "-o",
+                                bridge::join({folder, "source.%(ext)s"}),
+                                "--no-mtime",
+                                "--retries",
+                                "3",
+                                "--fragment-retries",
+                                "3",
+                                "--socket-timeout",
+                                "20",
+                                "--throttled-rate",
+                                "100K",
+                                "--no-js-runtimes",
+                                "--js-runtimes",
+                                "quickjs:" + qjsPath,
+                                "--print",
+                                "after_move:SONDRELFILE %(filepath)s",
+                                "--no-simulate"};
   // The engine reads the browser's cookies itself; they never pass through here.
   if (cookiesFrom) {
     auto at = args.end() - 3;
     args.insert(at, {"--cookies-from-browser", *cookiesFrom});
   }
+  // The address comes last, after "--": text that starts like an option
+  // ("--exec=…") is never read as one.
+  args.insert(args.end(), {"--", url});
   return args;
 }
 

@@ -12,7 +12,8 @@ namespace sondrel::pipeline {
 inline constexpr const char* kAudioFormat = "bestaudio[ext=m4a]/bestaudio[acodec=opus]/bestaudio";
 
 // The engine's arguments for fetching `url` as "source.<ext>" into `folder`;
-// with `cookiesFrom`, the engine signs in with that browser's cookies.
+// with `cookiesFrom`, the engine signs in with that browser's cookies. The
+// address is the last argument, after "--".
 std::vector<std::string> engineArguments(const std::string& url, const std::string& folder,
                                          const std::string& format, const std::string& qjsPath,
                                          const std::optional<std::string>& cookiesFrom = {});

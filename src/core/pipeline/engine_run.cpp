@@ -2,6 +2,7 @@
 
 #include "core/pipeline/download_error.h"
 #include "core/pipeline/engine_output.h"
+#include "core/pipeline/video_address.h"
 #include "core/runtime/future.h"
 
 namespace sondrel::pipeline {
@@ -10,6 +11,9 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
                             std::string folder, std::string format, EngineProgress onProgress,
                             CancelToken cancel, std::string purpose,
                             std::optional<std::string> cookiesFrom) {
+  // The queue refuses such addresses already; one read from an edited
+  // queue.json still never reaches the engine.
+  if (auto refused = refusedVideoAddress(url)) throw DownloadError(*refused, "unknown");
   // A cancel stops the wait for tools being installed; the install goes on.
   EngineTools tools;
   try {
@@ -34,7 +38,11 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
   if (result.killed || cancel.fired()) throw DownloadError::of("cancelled");
   if (result.code != 0) throw classifyFailure(result.stderrText);
   if (!file) throw DownloadError::of("missing_file");
-  co_return *file;
+  // The engine's word is not enough: only a file of its own in the folder it
+  // was given counts, never one a link or a path leads elsewhere.
+  auto inside = co_await client.host().fileInside(*file, folder);
+  if (!inside) throw DownloadError::of("missing_file");
+  co_return *inside;
 }
 
 }  // namespace sondrel::pipeline

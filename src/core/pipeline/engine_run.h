@@ -13,7 +13,9 @@ namespace sondrel::pipeline {
 
 using EngineProgress = std::function<void(double percent, std::optional<std::string> speed)>;
 
-// Answers the absolute path of the fetched file. Fails with DownloadError, or
+// Answers the resolved path of the fetched file, a regular file inside
+// `folder`; a file line naming anything else counts as no file. Fails with
+// DownloadError, or
 // with the error of ensureTools (the engine's or the runtime's) or of the tool
 // runner as they are.
 Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,

@@ -24,6 +24,21 @@ std::pair<std::string, std::string> splitExtension(std::string_view path) {
 
 }  // namespace
 
+std::string safeSubfolder(std::string_view text) {
+  std::string cleaned;
+  while (!text.empty()) {
+    auto end = text.find_first_of("/\\");
+    auto part = text.substr(0, end);
+    if (!part.empty()) {
+      if (!cleaned.empty()) cleaned += '/';
+      cleaned += safeName(part);
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return cleaned;
+}
+
 std::string artistLine(const catalogue::Track& track) {
   auto line = catalogue::joinArtistNames(track.artists);
   return line.empty() ? "Unknown Artist" : line;
@@ -38,10 +53,12 @@ std::string trackFileName(const catalogue::Track& track, int number) {
 
 std::string episodeFileName(std::string_view fileName) {
   auto dot = fileName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size()) {
     return safeName(fileName, kFileNameLimit) + ".mp3";
   }
-  return safeName(fileName.substr(0, dot), kFileNameLimit) + std::string(fileName.substr(dot));
+  // The feed's extension is cleaned as well: it must not add a folder.
+  return safeName(fileName.substr(0, dot), kFileNameLimit) + "." +
+         safeName(fileName.substr(dot + 1), kExtensionLimit);
 }
 
 std::string lyricsPath(std::string_view audioPath) {

@@ -8,6 +8,7 @@
 #include "core/finder/unicode_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
+#include "core/pipeline/video_address.h"
 #include "core/runtime/clock.h"
 
 namespace sondrel::pipeline {
@@ -76,6 +77,8 @@ Task<std::set<std::string>> DownloadQueue::inLibrary(std::vector<std::string> tr
 }
 
 Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
+  // Refused whole, before anything changes.
+  for (const auto& [id, url] : request.sources) requireVideoAddress(url);
   co_await loaded_.wait();
   Settings settings = co_await settings_.loadSettings();
   SettingsView view{settings};
@@ -170,7 +173,10 @@ Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
       const catalogue::Placement& place = (*request.placement)[i];
       item.index = place.order;
       item.number = place.number;
-      item.subfolder = place.subfolder;
+      if (place.subfolder) {
+        std::string subfolder = safeSubfolder(*place.subfolder);
+        if (!subfolder.empty()) item.subfolder = subfolder;
+      }
     } else {
       item.index = next++;
     }

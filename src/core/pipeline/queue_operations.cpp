@@ -6,10 +6,12 @@
 #include "core/bridge/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
+#include "core/pipeline/video_address.h"
 
 namespace sondrel::pipeline {
 
 void DownloadQueue::retry(const std::string& key, std::optional<std::string> url) {
+  if (url) requireVideoAddress(*url);
   QueueItem* item = items_.find(key);
   if (!item || (!isTerminal(item->state) && !url)) return;
   item->state = itemState::queued;

@@ -6,6 +6,7 @@
 #include "core/bridge/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
+#include "core/pipeline/video_address.h"
 #include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/json_text.h"
@@ -193,7 +194,29 @@ struct RestoredQueue {
   std::optional<QueuePause> pause;
 };
 
-RestoredQueue readQueue(nlohmann::json state) {
+// queue.json is the user's to edit, or anyone's who can write the data
+// folder: a path it names is taken only inside the download folder, and a
+// source only when it is a video address. Whatever else it holds is dropped
+// as if it had never been saved.
+void keepInside(std::optional<std::string>& path, const std::string& downloadDir) {
+  if (path && !bridge::liesBelow(*path, downloadDir)) path.reset();
+}
+
+void trustOnlyOurs(QueueItem& item, const std::string& downloadDir) {
+  keepInside(item.path, downloadDir);
+  keepInside(item.replaces, downloadDir);
+  if (item.subfolder) {
+    std::string subfolder = safeSubfolder(*item.subfolder);
+    item.subfolder = subfolder.empty() ? std::nullopt : std::optional(subfolder);
+  }
+  if (item.sourceUrl && !isVideoAddress(*item.sourceUrl)) {
+    item.sourceUrl.reset();
+    item.matchedBy.reset();
+    item.matchConfidence.reset();
+  }
+}
+
+RestoredQueue readQueue(nlohmann::json state, const std::string& downloadDir) {
   RestoredQueue restored;
   // The file's objects come in key order: each entry goes in at the end.
   auto texts = [](nlohmann::json& object, std::map<std::string, std::string>& into) {
@@ -203,6 +226,8 @@ RestoredQueue readQueue(nlohmann::json state) {
         into.emplace_hint(into.end(), entry.key(), std::move(entry->get_ref<std::string&>()));
   };
   texts(state["library"], restored.library);
+  std::erase_if(restored.library,
+                [&](const auto& entry) { return !bridge::liesBelow(entry.second, downloadDir); });
   restored.libraryText = libraryJsonText(restored.library);
   texts(state["folders"], restored.folders);
   restored.pause = pauseFromJson(Json(state["pause"]));
@@ -210,10 +235,13 @@ RestoredQueue readQueue(nlohmann::json state) {
   for (Batch& batch : catalogue::listFromJson<Batch>(Json(state["batches"]))) {
     if (batch.id.empty()) continue;
     batchIds.insert(batch.id);
+    // Without a folder the batch's title names one in the download folder.
+    if (!bridge::liesBelow(batch.folder, downloadDir)) batch.folder.clear();
     restored.batches.push_back(std::move(batch));
   }
   for (QueueItem& item : catalogue::listFromJson<QueueItem>(Json(state["items"]))) {
     if (item.key.empty() || !batchIds.count(item.batchId)) continue;
+    trustOnlyOurs(item, downloadDir);
     if (isTerminal(item.state)) {
       restored.finishedText[item.key] = dumpJson(Json(item));
     } else {
@@ -236,8 +264,12 @@ Task<void> DownloadQueue::restore() {
                           {"library", nlohmann::json::object()},
                           {"folders", nlohmann::json::object()}};
   nlohmann::json state = co_await file_.loadPlain(defaults);
-  RestoredQueue saved = co_await offload(
-      [state = std::move(state)]() mutable { return readQueue(std::move(state)); });
+  // The number of workers comes from the settings too: they must be in
+  // before the first item starts.
+  std::string downloadDir = SettingsView{co_await settings_.loadSettings()}.downloadDir();
+  RestoredQueue saved = co_await offload([state = std::move(state), downloadDir]() mutable {
+    return readQueue(std::move(state), downloadDir);
+  });
   library_ = std::move(saved.library);
   libraryText_ = std::move(saved.libraryText);
   folders_ = std::move(saved.folders);
@@ -268,9 +300,6 @@ Task<void> DownloadQueue::restore() {
   for (const auto& [id, path] : library_) restored.library.insert(id);
   restored.pause = pause_.has_value();
   changes_.set(std::move(restored));
-  // The number of workers comes from the settings: they must be in before
-  // the first item starts.
-  co_await settings_.loadSettings();
   pump();
   loaded_.resolve();
 }

@@ -140,6 +140,16 @@ const finder::SourceMatch* nextPick(const finder::SourceMatch& match,
   return nullptr;
 }
 
+// A new file's path in the batch folder; a name that would lead out of it
+// fails the item instead.
+std::string placedBelow(const std::string& folder, std::initializer_list<std::string_view> parts) {
+  std::string path = folder;
+  for (auto part : parts) path = bridge::join({path, part});
+  if (!bridge::liesBelow(path, folder))
+    throw DownloadError(path + " is not inside " + folder, "unknown");
+  return path;
+}
+
 DownloadError asDownloadError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -473,9 +483,10 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   } else {
     int number = item->number.value_or(item->index + 1);
     std::string folder = folderOf(*batch, view.downloadDir());
-    target =
-        co_await uniquePath(host, bridge::join({folder, item->subfolder.value_or(""),
-                                                trackFileName(track, number) + "." + result.ext}));
+    // Cleaned again: queue.json may have been edited since the enqueue.
+    target = co_await uniquePath(
+        host, placedBelow(folder, {safeSubfolder(item->subfolder.value_or("")),
+                                   trackFileName(track, number) + "." + result.ext}));
   }
   // Written in the work folder first: the music folder never holds half a file.
   std::string out = bridge::join({work, "out." + result.ext});
@@ -493,10 +504,13 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
 }
 
 Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken signal) {
-  std::string target = item->replaces.value_or("");
-  if (target.empty()) {
-    target = co_await uniquePath(
-        client_.host(), bridge::join({folder, episodeFileName(item->track.direct->fileName)}));
+  std::string name = episodeFileName(item->track.direct->fileName);
+  std::string target;
+  // As with tracks, only a file of the same kind is written over.
+  if (item->replaces && endsWith(*item->replaces, name.substr(name.rfind('.')))) {
+    target = *item->replaces;
+  } else {
+    target = co_await uniquePath(client_.host(), placedBelow(folder, {name}));
   }
   co_await recordTarget(*item, target);
   mark(*item, itemState::downloading);

@@ -314,7 +314,7 @@ TEST(QueueEvents, TheNewestBatchesComeWithTheirItemsAndLibraryEntriesOnly) {
     return Json{
         {"id", id}, {"title", id}, {"createdAt", createdAt}, {"done", true}, {"folder", ""}};
   };
-  auto item = [](const std::string& batchId, const std::string& trackId) {
+  auto item = [&kit](const std::string& batchId, const std::string& trackId) {
     return Json{{"key", batchId + ":" + trackId},
                 {"batchId", batchId},
                 {"track", track(trackId, trackId)},
@@ -323,7 +323,7 @@ TEST(QueueEvents, TheNewestBatchesComeWithTheirItemsAndLibraryEntriesOnly) {
                 {"state", "done"},
                 {"progress", 100},
                 {"attempts", 1},
-                {"path", "/m/" + trackId + ".mp3"}};
+                {"path", kit.music() + "/m/" + trackId + ".mp3"}};
   };
   kit.saveQueue(
       Json{{"batches", {batch("old", 1), batch("tieA", 5), batch("new", 9), batch("tieB", 5)}},
@@ -331,11 +331,11 @@ TEST(QueueEvents, TheNewestBatchesComeWithTheirItemsAndLibraryEntriesOnly) {
             {item("old", "t1"), item("new", "t2"), item("tieA", "t3"), item("tieB", "t4"),
              item("new", "t5")}},
            {"library",
-            {{"t1", "/m/t1.mp3"},
-             {"t2", "/m/t2.mp3"},
-             {"t3", "/m/t3.mp3"},
-             {"t4", "/m/t4.mp3"},
-             {"t5", "/m/t5.mp3"}}}});
+            {{"t1", kit.music() + "/m/t1.mp3"},
+             {"t2", kit.music() + "/m/t2.mp3"},
+             {"t3", kit.music() + "/m/t3.mp3"},
+             {"t4", kit.music() + "/m/t4.mp3"},
+             {"t5", kit.music() + "/m/t5.mp3"}}}});
   kit.start();
   Json whole = kit.call("queue_snapshot").body;
   auto cut = [&](const std::set<std::string>& ids) {

@@ -252,7 +252,7 @@ TEST(QueueFile, AnItemSavedWithoutSourceFieldsIsWrittenBackUnchanged) {
             {"format", "mp3"},
             {"state", "done"},
             {"progress", 100},
-            {"path", "/music/Album/01 Artist - First.mp3"},
+            {"path", kit.music() + "/Album/01 Artist - First.mp3"},
             {"attempts", 1},
             {"matchedBy", "ytmusic_song"}};
   Json state{{"batches", Json::array({Json{{"id", "b1"},
@@ -260,7 +260,7 @@ TEST(QueueFile, AnItemSavedWithoutSourceFieldsIsWrittenBackUnchanged) {
                                            {"cover", nullptr},
                                            {"createdAt", 5},
                                            {"done", true},
-                                           {"folder", "/music/Album"}}})},
+                                           {"folder", kit.music() + "/Album"}}})},
              {"items", Json::array({item})},
              {"library", Json::object()},
              {"folders", Json::object()}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pipeline/download_error.h"
+#include "core/pipeline/video_address.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -11,14 +12,14 @@ TEST(EngineArguments, FixedOrderWithTheFolderTemplateAndQuickJs) {
   auto args = engineArguments("https://www.youtube.com/watch?v=x", "/tmp/work/item-1", kAudioFormat,
                               "/opt/sondrel/qjs");
   std::vector<std::string> expected{
-      "https://www.youtube.com/watch?v=x", "--no-playlist", "--no-warnings", "--newline",
+      "--no-playlist", "--no-warnings", "--newline",
       "--progress", "--color", "never", "--progress-template",
       "download:SONDREL %(progress._percent_str)s %(progress._speed_str)s", "-f",
       "bestaudio[ext=m4a]/bestaudio[acodec=opus]/bestaudio", "-o",
       "/tmp/work/item-1/source.%(ext)s", "--no-mtime", "--retries", "3", "--fragment-retries", "3",
       "--socket-timeout", "20", "--throttled-rate", "100K", "--no-js-runtimes", "--js-runtimes",
       "quickjs:/opt/sondrel/qjs", "--print", "after_move:SONDRELFILE %(filepath)s",
-      "--no-simulate"};
+      "--no-simulate", "--", "https://www.youtube.com/watch?v=x"};
   EXPECT_EQ(args, expected);
 
   // Cookies: the browser's name goes in just before the marked file line.
@@ -26,6 +27,36 @@ TEST(EngineArguments, FixedOrderWithTheFolderTemplateAndQuickJs) {
                                      kAudioFormat, "/opt/sondrel/qjs", "firefox");
   expected.insert(expected.end() - 3, {"--cookies-from-browser", "firefox"});
   EXPECT_EQ(withCookies, expected);
+}
+
+TEST(VideoAddress, OnlyWebAddressesOfTheVideoSites) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  };
+  for (const auto& [url, accepted] : std::vector<Case>{
+           {"https://www.youtube.com/watch?v=abc", true},
+           {"https://music.youtube.com/watch?v=abc", true},
+           {"http://youtube.com/watch?v=abc", true},
+           {"https://m.youtube.com/watch?v=abc", true},
+           {"https://youtu.be/abc", true},
+           {"HTTPS://WWW.YOUTUBE.COM/watch?v=abc", true},
+           {"--exec=touch /tmp/x", false},
+           {"--batch-file=/etc/passwd", false},
+           {"-o/etc/x", false},
+           {"file:///etc/passwd", false},
+           {"ytsearch:some song", false},
+           {"https://example.com/watch?v=abc", false},
+           {"https://www.youtube.com.example.com/watch", false},
+           {"https://evil.example/www.youtube.com", false},
+           {"https://www.youtube.com@evil.example/watch", false},
+           {"https://www.youtube.com\\@evil.example/watch", false},
+           {"https://www.youtube.com/watch?v=a b", false},
+           {"https://www.youtube.com/watch?v=a\nb", false},
+           {"", false},
+       }) {
+    EXPECT_EQ(isVideoAddress(url), accepted) << url;
+  }
 }
 
 TEST(EngineOutput, ProgressLines) {

@@ -47,13 +47,13 @@ class EngineRunTest : public ::testing::Test {
 
   // Runs the engine; answers the file or the DownloadError's class.
   std::string run() { return run(engines); }
-  std::string run(EngineManager& manager) {
+  std::string run(EngineManager& manager, std::string url = kUrl) {
     EngineProgress onProgress = [this](double percent, std::optional<std::string> speed) {
       progress.emplace_back(percent, speed);
     };
     auto job = [&]() -> Task<std::string> {
       try {
-        co_return co_await runEngine(manager, client, kUrl, work(), kAudioFormat, onProgress, {});
+        co_return co_await runEngine(manager, client, url, work(), kAudioFormat, onProgress, {});
       } catch (const DownloadError& error) {
         co_return "failed: " + error.failureClass + ": " + error.what();
       }
@@ -116,6 +116,41 @@ TEST_F(EngineRunTest, FailuresAreClassified) {
     behave(conf);
     EXPECT_EQ(run(), expected) << conf;
   }
+}
+
+TEST_F(EngineRunTest, AddressesThatAreNotTheVideoSitesNeverReachTheEngine) {
+  behave("source=" + (temp / "audio.m4a") + "\n");
+  for (const std::string& url : {"--exec=touch " + (temp / "ran"), std::string("--batch-file=/etc/passwd"),
+                                std::string("file:///etc/passwd"),
+                                std::string("https://www.youtube.com.example/watch?v=x")}) {
+    EXPECT_EQ(run(engines, url), "failed: unknown: Not a YouTube address: " + url);
+    EXPECT_FALSE(fs::exists(engine() + ".args")) << url;
+  }
+  EXPECT_FALSE(fs::exists(temp / "ran"));
+}
+
+TEST_F(EngineRunTest, OnlyARegularFileInsideTheWorkFolderIsTheResult) {
+  writeWholeFile(temp / "victim.m4a", "the user's own file");
+  const std::string refused = "failed: missing_file: yt-dlp finished without a file.";
+  struct Case {
+    std::string conf;
+    std::string expected;
+  };
+  for (const auto& [conf, expected] : std::vector<Case>{
+           {"printed=" + (temp / "victim.m4a"), refused},
+           {"printed=/etc/passwd", refused},
+           // Relative: read against whatever folder the program runs in.
+           {"printed=source.m4a", refused},
+           {"printed=" + work() + "/../../../victim.m4a", refused},
+           {"printed=" + work(), refused},
+           {"linkto=" + (temp / "victim.m4a"), refused},
+           {"printed=" + work() + "/./source.m4a", work() + "/source.m4a"},
+       }) {
+    fs::remove_all(work());
+    behave("source=" + (temp / "audio.m4a") + "\n" + conf + "\n");
+    EXPECT_EQ(run(), expected) << conf;
+  }
+  EXPECT_EQ(readWholeFile(temp / "victim.m4a"), "the user's own file");
 }
 
 TEST_F(EngineRunTest, CancellationWinsOverTheExitCode) {

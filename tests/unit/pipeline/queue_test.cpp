@@ -489,17 +489,17 @@ TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid
     item.format = "mp3";
     item.state = itemState::done;
     item.progress = 100;
-    item.path = "/music/before/" + title + ".mp3";
+    item.path = kit.music() + "/before/" + title + ".mp3";
     item.attempts = 1;
     return item;
   };
   Batch batch{"b1", "album:alb1", "Album", std::nullopt, 5, true, kit.music() + "/Album", {}};
   // Text the file must escape, or keep as it is, beside plain text.
   Json kept = finished(2, "Zweite \"Stück\" \\ Tab\t🎵");
-  std::string elsewhere = "/music/elsewhere/Nine \"été\"\t\\.mp3";
+  std::string elsewhere = kit.music() + "/elsewhere/Nine \"été\"\t\\.mp3";
   Json state{{"batches", Json::array({batch})},
              {"items", Json::array({finished(1, "First"), kept})},
-             {"library", Json{{"trk1", "/music/before/First.mp3"}, {"trk9", elsewhere}}},
+             {"library", Json{{"trk1", kit.music() + "/before/First.mp3"}, {"trk9", elsewhere}}},
              {"folders", Json{{"album:alb1", "Album"}}}};
   fs::create_directories(kit.temp / "data");
   writeWholeFile(kit.temp / "data/queue.json", dumpJson(state));
@@ -508,7 +508,7 @@ TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid
   kit.queue->retry("b1:trk1");
   kit.runUntilIdle();
   std::string fetched = kit.item("trk1").path.value_or("");
-  ASSERT_NE(fetched, "/music/before/First.mp3");
+  ASSERT_NE(fetched, kit.music() + "/before/First.mp3");
   kit.loop.run(kit.queue->flush());
   std::string text = readWholeFile(kit.temp / "data/queue.json");
   Json saved = parseJson(text);
