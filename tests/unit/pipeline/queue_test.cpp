@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/pipeline/download_queue.h"
 #include "core/runtime/json_text.h"
@@ -367,6 +368,75 @@ TEST_F(QueueTest, EnqueueRulesForOneBatch) {
   EXPECT_EQ(set, (std::set<std::string>{"trk1", "trk2"}));
 }
 
+TEST_F(QueueTest, SourcesThatAreNotVideoAddressesAreRefusedChangingNothing) {
+  kit.unmatched = {"trk1"};
+  kit.enqueue(kit.album({albumTrack(1, "First")}));
+  const QueueItem failed = kit.item("trk1");
+  ASSERT_TRUE(failed.candidates);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> call;
+  };
+  const std::vector<Case> calls{
+      {"enqueue",
+       [&](const std::string& url) {
+         auto other = kit.album({albumTrack(2, "Second")});
+         other.source = "album:other";
+         other.sources = {{"trk2", url}};
+         kit.enqueue(other);
+       }},
+      {"retry", [&](const std::string& url) { kit.queue->retry(failed.key, url); }},
+      {"pick",
+       [&](const std::string& url) {
+         finder::SourceCandidate candidate = failed.candidates->front();
+         candidate.url = url;
+         kit.queue->pick(failed.key, candidate);
+       }},
+  };
+  for (const std::string& url : {"--exec=touch " + (kit.temp / "ran"),
+                                std::string("--batch-file=/etc/passwd"),
+                                std::string("--config-locations=/tmp"),
+                                std::string("file:///etc/passwd"),
+                                std::string("https://evil.example/watch?v=x")}) {
+    for (const auto& [name, call] : calls)
+      EXPECT_THROW(call(url), std::invalid_argument) << name << " " << url;
+  }
+  kit.runUntilIdle();
+  EXPECT_EQ(kit.queue->batches().size(), 1u);
+  EXPECT_EQ(kit.queue->items().size(), 1u);
+  EXPECT_EQ(kit.item("trk1").state, "failed");
+  EXPECT_TRUE(kit.engineUrls.empty());
+}
+
+TEST_F(QueueTest, SubfoldersAreCleanedPartByPartAndStayInTheBatchFolder) {
+  struct Case {
+    std::string subfolder;
+    std::optional<std::string> kept;
+  };
+  const std::vector<Case> cases{
+      {"../../../escaped", "_/_/_/escaped"},
+      {"/abs/olute", "abs/olute"},
+      {"a\\..\\b", "a/_/b"},
+      {"Disc: 1/CON", "Disc - 1/CON_"},
+      {"//", std::nullopt},
+  };
+  auto album = kit.album({});
+  album.placement.emplace();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    int number = static_cast<int>(i) + 1;
+    album.tracks.push_back(albumTrack(number, "Song"));
+    album.placement->push_back({number - 1, number, cases[i].subfolder});
+  }
+  kit.enqueue(album);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [subfolder, kept] = cases[i];
+    QueueItem item = kit.item("trk" + std::to_string(i + 1));
+    EXPECT_EQ(item.subfolder, kept) << subfolder;
+    std::string folder = kit.music() + "/Album - One" + (kept ? "/" + *kept : "");
+    EXPECT_EQ(item.path, folder + "/0" + std::to_string(i + 1) + " Artist - Song.mp3") << subfolder;
+  }
+}
+
 class QueueRestoreTest : public ::testing::Test {
  protected:
   QueueKit kit;
@@ -412,6 +482,53 @@ TEST_F(QueueRestoreTest, UnfinishedItemsResumeKeepingTheirAttempts) {
   EXPECT_FALSE(item.matchConfidence);  // files from before it was kept still load
   EXPECT_EQ(kit.queue->items().size(), 1u);
   EXPECT_EQ(kit.engineUrls, std::vector<std::string>{"https://www.youtube.com/watch?v=x"});
+}
+
+TEST_F(QueueRestoreTest, PathsAndSourcesFromTheFileAreTakenOnlyInsideTheDownloadFolder) {
+  std::string victim = kit.temp / "victim.mp3";
+  writeWholeFile(victim, "the user's own file");
+  auto item = [](const std::string& trackId, const char* state) {
+    return Json{{"key", "b1:" + trackId},
+                {"batchId", "b1"},
+                {"track", albumTrack(trackId.back() - '0', "Song")},
+                {"index", trackId.back() - '1'},
+                {"format", "mp3"},
+                {"state", state},
+                {"progress", 0},
+                {"attempts", 0}};
+  };
+  Json unfinished = item("trk1", "downloading");
+  unfinished["replaces"] = victim;
+  unfinished["subfolder"] = "../../up";
+  unfinished["sourceUrl"] = "--exec=touch " + (kit.temp / "ran");
+  unfinished["matchedBy"] = "given";
+  Json aside = item("trk2", "done");
+  aside["path"] = "/etc/passwd";
+  Json climbing = item("trk3", "done");
+  climbing["path"] = kit.music() + "/../victim.mp3";
+  Json state{{"batches", Json::array({Json{{"id", "b1"},
+                                           {"title", "Album"},
+                                           {"createdAt", 5},
+                                           {"done", false},
+                                           {"folder", kit.temp / "elsewhere"}}})},
+             {"items", Json::array({unfinished, aside, climbing})},
+             {"library", Json{{"trk2", "/etc/passwd"}, {"trk3", kit.music() + "/../victim.mp3"}}},
+             {"folders", Json::object()}};
+  fs::create_directories(kit.temp / "data");
+  writeWholeFile(kit.temp / "data/queue.json", state.dump());
+  kit.start();
+  kit.runUntilIdle();
+  QueueItem resumed = kit.item("trk1");
+  EXPECT_EQ(resumed.state, "done");
+  EXPECT_EQ(resumed.path, kit.music() + "/Album/_/_/up/01 Artist - Song.mp3");
+  EXPECT_EQ(kit.engineUrls, std::vector<std::string>{"https://www.youtube.com/watch?v=trk1"});
+  EXPECT_EQ(readWholeFile(victim), "the user's own file");
+  EXPECT_FALSE(fs::exists(kit.temp / "elsewhere"));
+  EXPECT_FALSE(fs::exists(kit.temp / "ran"));
+  EXPECT_EQ(kit.item("trk2").path, std::nullopt);
+  EXPECT_EQ(kit.item("trk3").path, std::nullopt);
+  EXPECT_EQ(kit.queue->library(),
+            (std::map<std::string, std::string>{{"trk1", *resumed.path}}));
 }
 
 TEST_F(QueueRestoreTest, BatchItemsFollowTheIndexAndLatestForTheNewestBatch) {
