@@ -20,17 +20,17 @@ std::string randomHex(std::size_t bytes) {
   return out;
 }
 
-std::string MediaTokens::tokenFor(const std::string& path) {
+std::string MediaTokens::tokenFor(const std::string& path, const std::string& folder) {
   std::lock_guard lock(mutex_);
   auto found = byPath_.find(path);
   if (found != byPath_.end()) return found->second;
   auto token = randomHex(16);
   byPath_[path] = token;
-  byToken_[token] = path;
+  byToken_[token] = MediaFile{path, folder};
   return token;
 }
 
-std::optional<std::string> MediaTokens::pathOf(const std::string& token) const {
+std::optional<MediaFile> MediaTokens::fileOf(const std::string& token) const {
   std::lock_guard lock(mutex_);
   auto found = byToken_.find(token);
   if (found == byToken_.end()) return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "core/app/app_service.h"
 #include "core/app/handed_out.h"
+#include "core/bridge/path_text.h"
 
 namespace sondrel::app {
 namespace {
@@ -10,9 +11,21 @@ namespace {
 using catalogue::Track;
 
 // A local file as the audio element loads it: a bridge address that serves
-// this file only.
-Json localSource(AppService& app, const std::string& path) {
-  return Json{{"url", "media/" + app.media().tokenFor(path)}, {"local", true}};
+// this file only, while it stays a regular file inside `folder`.
+Json localSource(AppService& app, const std::string& path, const std::string& folder) {
+  return Json{{"url", "media/" + app.media().tokenFor(path, folder)}, {"local", true}};
+}
+
+// A saved file is served from the download folder it lies in, or from its
+// own folder when it lies in an earlier one; none when it is not a regular
+// file there (gone, or replaced by a link leading elsewhere).
+Task<std::optional<Json>> savedSource(AppService& app, const std::string& path) {
+  Core& core = app.core();
+  auto settings = co_await core.settings().loadSettings();
+  std::string downloads = pipeline::SettingsView{settings}.downloadDir();
+  std::string folder = bridge::liesBelow(path, downloads) ? downloads : bridge::dirname(path);
+  if (!co_await core.host().fileInside(path, folder)) co_return std::nullopt;
+  co_return localSource(app, path, folder);
 }
 
 // The entry's own saved file, then the library's file of the track, then an
@@ -25,17 +38,17 @@ Task<Json> playSource(AppService& app, Json args) {
   if (path) {
     // The self-test plays the file its request names.
     if (app.selfTest().scenarioArgument("play:") != *path) requireHandedOut(core, *path);
-    if (co_await core.host().exists(*path)) co_return localSource(app, *path);
+    if (auto source = co_await savedSource(app, *path)) co_return *source;
   }
   const auto& library = core.queue().library();
   if (auto saved = library.find(id); saved != library.end()) {
     std::string savedPath = saved->second;
-    if (co_await core.host().exists(savedPath)) co_return localSource(app, savedPath);
+    if (auto source = co_await savedSource(app, savedPath)) co_return *source;
   }
   if (track && track->direct) co_return Json{{"url", track->direct->url}, {"local", false}};
   if (!track) throw CommandError("nothing to fetch");
   auto fetched = co_await core.playCache().fetchForPlay(*track);
-  co_return localSource(app, fetched.path);
+  co_return localSource(app, fetched.path, co_await core.playCache().playFolder());
 }
 
 Task<Json> lyricsFor(Core& core, Json args) {

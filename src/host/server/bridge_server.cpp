@@ -12,6 +12,7 @@
 #include "core/runtime/json_text.h"
 #include "host/server/connection_stream.h"
 #include "host/server/event_stream.h"
+#include "host/path_inside.h"
 #include "host/server/request_guard.h"
 
 namespace sondrel::server {
@@ -83,12 +84,16 @@ void sendJson(httplib::Response& res, int status, const Json& body) {
 }
 
 // Serves the file in pieces so that a Range request reads only its part.
-void serveFile(const std::string& path, httplib::Response& res) {
-  auto file = std::make_shared<std::ifstream>(path, std::ios::binary | std::ios::ate);
+// Only while it is still a regular file inside the folder it was handed out
+// in: a link put in its place later is not followed out of there.
+void serveFile(const app::MediaFile& media, httplib::Response& res) {
+  auto resolved = regularFileInside(media.path, media.folder);
+  if (!resolved) return sendJson(res, 404, Json{{"error", "file not found"}});
+  auto file = std::make_shared<std::ifstream>(*resolved, std::ios::binary | std::ios::ate);
   if (!*file) return sendJson(res, 404, Json{{"error", "file not found"}});
   auto size = static_cast<std::size_t>(file->tellg());
   res.set_header("Accept-Ranges", "bytes");
-  res.set_content_provider(size, contentTypeFor(path),
+  res.set_content_provider(size, contentTypeFor(media.path),
                            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              char buffer[65536];
                              file->clear();
@@ -217,9 +222,9 @@ void BridgeServer::routes() {
 
   s.Get(std::string(kSecretPrefix) + R"(/media/([0-9a-f]+))",
         [this](const httplib::Request& req, httplib::Response& res) {
-          auto path = app_.media().pathOf(req.matches[1]);
-          if (!path) return sendJson(res, 404, Json{{"error", "unknown media"}});
-          serveFile(*path, res);
+          auto media = app_.media().fileOf(req.matches[1]);
+          if (!media) return sendJson(res, 404, Json{{"error", "unknown media"}});
+          serveFile(*media, res);
         });
 
   s.Get(std::string(kSecretPrefix) + "/.*",

@@ -132,7 +132,8 @@ TEST_F(SavedHistory, RevealShowsSavedFilesAndFoldersAndSaysWhenFilesAreGone) {
 TEST_F(SavedHistory, PlaySourceTakesTheSavedFileThenTheLibraryThenTheEpisodeThenAFetch) {
   auto tokenPath = [&](const Json& source) {
     std::string url = source["url"];
-    return kit.app->media().pathOf(url.substr(std::string("media/").size()));
+    auto file = kit.app->media().fileOf(url.substr(std::string("media/").size()));
+    return file ? std::optional(file->path) : std::nullopt;
   };
   catalogue::Track episode = track("e1", "Episode");
   episode.direct = catalogue::DirectFile{"https://feeds.example.com/e1.mp3", "e1.mp3"};

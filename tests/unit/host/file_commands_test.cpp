@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/runtime/app_loop.h"
@@ -111,6 +112,74 @@ TEST(FileCommands, MoveOfAMissingSourceFailsWithoutLeftovers) {
   TempFolder temp;
   EXPECT_THROW(files::moveFile(temp / "none.mp3", temp / "out/song.mp3"), HostError);
   EXPECT_FALSE(fs::exists(temp / "out/song.part"));
+}
+
+TEST(FileCommands, WritesNeverGoThroughALinkPlantedInTheirWay) {
+  TempFolder temp;
+  std::string outside = temp / "outside.mp3";
+  fs::create_directories(temp / "work");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(const std::string&)> write;
+  };
+  for (const auto& [name, path, write] : std::vector<Case>{
+           {"file", temp / "work/out.mp3",
+            [](const std::string& p) { files::writeFile(p, Bytes{'n', 'e', 'w'}); }},
+           {"text", temp / "work/notes.txt", [](const std::string& p) { files::writeText(p, "new"); }},
+       }) {
+    for (const std::string& planted : {path, stagingPath(path, "part"), stagingPath(path, "tmp")}) {
+      writeWholeFile(outside, "the user's own file");
+      fs::remove(path);
+      fs::remove(planted);
+      fs::create_symlink(outside, planted);
+      write(path);
+      EXPECT_EQ(readWholeFile(outside), "the user's own file") << name << " " << planted;
+      EXPECT_FALSE(fs::is_symlink(path)) << name << " " << planted;
+      EXPECT_EQ(readWholeFile(path), "new") << name << " " << planted;
+      fs::remove(planted);
+    }
+  }
+}
+
+TEST(FileCommands, AMoveRefusesALinkAsItsSource) {
+  TempFolder temp;
+  writeWholeFile(temp / "outside.mp3", "the user's own file");
+  fs::create_symlink(temp / "outside.mp3", temp / "out.mp3");
+  EXPECT_THROW(files::moveFile(temp / "out.mp3", temp / "Music/song.mp3"), HostError);
+  EXPECT_FALSE(fs::exists(temp / "Music/song.mp3"));
+  EXPECT_TRUE(fs::is_symlink(temp / "out.mp3"));
+}
+
+TEST(FileCommands, FileInsideTakesOnlyRegularFilesThatResolveIntoTheFolder) {
+  TempFolder temp;
+  fs::create_directories(temp / "work/sub");
+  writeWholeFile(temp / "work/source.m4a", "audio");
+  writeWholeFile(temp / "victim.m4a", "the user's own file");
+  fs::create_symlink(temp / "victim.m4a", temp / "work/out.m4a");
+  fs::create_symlink(temp / "work/source.m4a", temp / "work/sub/inner.m4a");
+  struct Case {
+    std::string path;
+    std::optional<std::string> expected;
+  };
+  for (const auto& [path, expected] : std::vector<Case>{
+           {temp / "work/source.m4a", temp / "work/source.m4a"},
+           {temp / "work/sub/../source.m4a", temp / "work/source.m4a"},
+           {temp / "work/sub/inner.m4a", temp / "work/source.m4a"},
+           {temp / "work/out.m4a", std::nullopt},
+           {temp / "work/../victim.m4a", std::nullopt},
+           {temp / "victim.m4a", std::nullopt},
+           {temp / "work/sub", std::nullopt},
+           {temp / "work/missing.m4a", std::nullopt},
+           {"source.m4a", std::nullopt},
+           {"/dev/null", std::nullopt},
+       }) {
+    EXPECT_EQ(files::fileInside(path, temp / "work"), expected) << path;
+  }
+  // "/work-old" is not inside "/work".
+  fs::create_directories(temp / "work-old");
+  writeWholeFile(temp / "work-old/a.m4a", "x");
+  EXPECT_EQ(files::fileInside(temp / "work-old/a.m4a", temp / "work"), std::nullopt);
 }
 
 TEST(FileCommands, RemovePathTakesWholeTreesAndIgnoresMissingPaths) {

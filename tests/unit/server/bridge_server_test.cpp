@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "host/server/request_guard.h"
@@ -429,8 +431,8 @@ TEST_F(BridgeTest, ServesOnlyHandedOutMediaWithRanges) {
   for (int i = 0; i < 5000; ++i) audio += static_cast<char>(i % 251);
   testing::writeWholeFile(data / "song.mp3", audio);
   testing::writeWholeFile(data / "secret.txt", "not for the page");
-  auto token = app.media().tokenFor(data / "song.mp3");
-  EXPECT_EQ(app.media().tokenFor(data / "song.mp3"), token);
+  auto token = app.media().tokenFor(data / "song.mp3", data.path());
+  EXPECT_EQ(app.media().tokenFor(data / "song.mp3", data.path()), token);
 
   auto ranged = client().Get(prefix() + "/media/" + token, {{"Range", "bytes=100-199"}});
   ASSERT_TRUE(ranged);
@@ -457,6 +459,42 @@ TEST_F(BridgeTest, ServesOnlyHandedOutMediaWithRanges) {
     EXPECT_TRUE(res->status == 404 || res->status == 400) << path << " " << res->status;
     EXPECT_EQ(res->body.find("not for the page"), std::string::npos);
     EXPECT_EQ(res->body.find("root:"), std::string::npos);
+  }
+}
+
+TEST_F(BridgeTest, AHandedOutFileIsServedOnlyWhileItIsARegularFileInItsFolder) {
+  namespace fs = std::filesystem;
+  testing::writeWholeFile(data / "secret.txt", "not for the page");
+  std::string album = data / "music/Album";
+  std::string song = album + "/song.mp3";
+  auto token = app.media().tokenFor(song, data / "music");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int status;
+  };
+  for (const auto& [name, make, status] : std::vector<Case>{
+           {"the file itself", [&] { testing::writeWholeFile(song, "audio"); }, 200},
+           {"a link inside", [&] { fs::create_symlink(album + "/other.mp3", song); }, 200},
+           {"a link leading outside", [&] { fs::create_symlink(data / "secret.txt", song); }, 404},
+           {"its folder a link leading outside",
+            [&] {
+              fs::remove_all(album);
+              fs::create_directory_symlink(data.path(), album);
+              testing::writeWholeFile(data / "song.mp3", "not for the page");
+            },
+            404},
+           {"a folder in its place", [&] { fs::create_directory(song); }, 404},
+       }) {
+    fs::remove_all(data / "music");
+    fs::remove(data / "song.mp3");
+    fs::create_directories(album);
+    testing::writeWholeFile(album + "/other.mp3", "other audio");
+    make();
+    auto res = client().Get(prefix() + "/media/" + token);
+    ASSERT_TRUE(res) << name;
+    EXPECT_EQ(res->status, status) << name;
+    EXPECT_EQ(res->body.find("not for the page"), std::string::npos) << name;
   }
 }
 
