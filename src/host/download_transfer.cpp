@@ -37,6 +37,11 @@ bool followed(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool isWebAddress(const std::string& url) {
+  auto scheme = splitUrl(url).scheme;
+  return scheme == "http" || scheme == "https";
+}
+
 // `location` taken relative to the address that answered with it.
 std::optional<std::string> resolve(const std::string& base, const std::string& location) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
@@ -96,6 +101,9 @@ void DownloadTransfer::open(const std::string& partPath) {
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings_.connectTimeoutSeconds);
   curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+  // Web addresses only: "file:" and the rest would read local files or
+  // reach other services. Checked per hop below as well, with a message.
+  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
   // A proxy tunnel's own "200" must not pass for the server's answer.
   curl_easy_setopt(curl_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &DownloadTransfer::onHeader);
@@ -112,6 +120,7 @@ void DownloadTransfer::open(const std::string& partPath) {
 }
 
 RequestOutcome DownloadTransfer::request() {
+  if (!isWebAddress(url_)) return {RequestEnd::fail, "Not a web address: " + url_};
   if (auto invalid = invalidHeader()) return {RequestEnd::retry, *invalid};
   std::string address = url_;
   for (int hops = 0;; ++hops) {
@@ -136,6 +145,8 @@ RequestOutcome DownloadTransfer::request() {
         return {RequestEnd::retry, curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)};
       auto next = resolve(address, *exchange.location);
       if (!next) return {RequestEnd::retry, "invalid redirect address " + *exchange.location};
+      if (!isWebAddress(*next))
+        return {RequestEnd::fail, "Cannot follow a redirect to " + *exchange.location};
       address = *next;
       continue;
     }
