@@ -23,8 +23,16 @@ icu::UnicodeString nfc(std::string_view text) {
   return U_FAILURE(status) ? source : normalized;
 }
 
-// Steps 2 to 7 in one pass: drop controls and forbidden characters, replace
-// separators and quotes, collapse white space to single blanks, trim.
+// Marks that reorder the text around them: "\u202Egnp.exe" shows as
+// "exe.png". A name shows what it is.
+bool isBidiControl(UChar32 c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
+}
+
+// Steps 2 to 7 in one pass: drop controls, direction marks and forbidden
+// characters, replace separators and quotes, collapse white space to single
+// blanks, trim.
 icu::UnicodeString replaceCharacters(const icu::UnicodeString& text) {
   icu::UnicodeString out;
   bool pendingBlank = false;
@@ -36,7 +44,7 @@ icu::UnicodeString replaceCharacters(const icu::UnicodeString& text) {
   for (int32_t i = 0; i < text.length();) {
     UChar32 c = text.char32At(i);
     i += U16_LENGTH(c);
-    if (c <= 0x1F || c == 0x7F) continue;
+    if (c <= 0x1F || c == 0x7F || isBidiControl(c)) continue;
     switch (c) {
       case u'/':
       case u'\\':
@@ -74,6 +82,38 @@ void trimEnd(icu::UnicodeString& text, bool dotsToo) {
   text.truncate(end);
 }
 
+// A leading "." hides a file or folder on most systems.
+void trimLeadingDots(icu::UnicodeString& text) {
+  int32_t start = 0;
+  while (start < text.length() && (text[start] == u'.' || text[start] == u' ')) ++start;
+  text.remove(0, start);
+}
+
+// Cuts whole characters off the end until the UTF-8 form fits in `bytes`.
+void cutToBytes(icu::UnicodeString& text, int32_t bytes) {
+  int32_t used = 0;
+  for (int32_t i = 0; i < text.length();) {
+    UChar32 c = text.char32At(i);
+    used += U8_LENGTH(c);
+    if (used > bytes) {
+      text.truncate(i);
+      return;
+    }
+    i += U16_LENGTH(c);
+  }
+}
+
+// Nothing a reader can see: only zero-width and other ignorable characters.
+bool isInvisible(const icu::UnicodeString& text) {
+  for (int32_t i = 0; i < text.length();) {
+    UChar32 c = text.char32At(i);
+    if (!u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) && !isWhitespace(c))
+      return false;
+    i += U16_LENGTH(c);
+  }
+  return true;
+}
+
 bool isReservedDeviceName(const icu::UnicodeString& name) {
   icu::UnicodeString lower(name);
   lower.toLower(icu::Locale::getRoot());
@@ -90,6 +130,7 @@ bool isReservedDeviceName(const icu::UnicodeString& name) {
 
 std::string safeName(std::string_view text, int limit) {
   auto name = replaceCharacters(nfc(text));
+  trimLeadingDots(name);
   if (name.length() > limit) {
     int32_t cut = std::max(limit, 0);
     // Never keep the first half of a surrogate pair on its own.
@@ -97,8 +138,9 @@ std::string safeName(std::string_view text, int limit) {
     name.truncate(cut);
     trimEnd(name, false);
   }
+  cutToBytes(name, kNameByteLimit);
   trimEnd(name, true);
-  if (name.isEmpty()) return "_";
+  if (name.isEmpty() || isInvisible(name)) return "_";
   if (isReservedDeviceName(name)) name.append(u'_');
   return toUtf8(name);
 }

@@ -1,5 +1,7 @@
 #include "core/pipeline/naming.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "core/runtime/clock.h"
@@ -53,12 +55,14 @@ std::string trackFileName(const catalogue::Track& track, int number) {
 
 std::string episodeFileName(std::string_view fileName) {
   auto dot = fileName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size()) {
-    return safeName(fileName, kFileNameLimit) + ".mp3";
-  }
-  // The feed's extension is cleaned as well: it must not add a folder.
-  return safeName(fileName.substr(0, dot), kFileNameLimit) + "." +
-         safeName(fileName.substr(dot + 1), kExtensionLimit);
+  // Only letters and digits make an extension: anything else in a feed's
+  // name after its last "." (a "/", a blank) is part of the name.
+  auto extension = dot == std::string_view::npos ? std::string_view{} : fileName.substr(dot + 1);
+  bool plain = !extension.empty() && extension.size() <= kExtensionLimit &&
+               std::all_of(extension.begin(), extension.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+  if (dot == 0 || !plain) return safeName(fileName, kFileNameLimit) + ".mp3";
+  return safeName(fileName.substr(0, dot), kFileNameLimit) + "." + std::string(extension);
 }
 
 std::string lyricsPath(std::string_view audioPath) {

@@ -18,8 +18,8 @@ using catalogue::safeName;
 
 // Limit of the base name of a track or episode file.
 inline constexpr int kFileNameLimit = 140;
-// Limit of an extension taken from outside (a feed's file name).
-inline constexpr int kExtensionLimit = 16;
+// Longest extension taken from a feed's file name.
+inline constexpr std::size_t kExtensionLimit = 16;
 
 // A sub-folder path whose every part is cleaned with safeName and joined
 // with "/"; no part can climb out ("..") or start at the root. Empty when

@@ -31,6 +31,12 @@ struct NameCase {
   std::string expected;
 };
 
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(SafeNameTest, CleansTextIntoAValidName) {
   const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair in UTF-16
   const NameCase cases[] = {
@@ -66,6 +72,19 @@ TEST(SafeNameTest, CleansTextIntoAValidName) {
       {std::string(78, 'a') + emoji + "b", 80, std::string(78, 'a') + emoji},
       {std::string(40, 'a') + "\u00E9" + std::string(50, 'b'), 45,
        std::string(40, 'a') + "\u00E9" + "bbbb"},
+      // At most 200 bytes of UTF-8, whole characters only.
+      {repeat("\u00E9", 300), 140, repeat("\u00E9", 100)},
+      {repeat("\u6F22", 100), 140, repeat("\u6F22", 66)},
+      {repeat(emoji, 100), 140, repeat(emoji, 50)},
+      {repeat("a\u00E9", 100), 140, repeat("a\u00E9", 66) + "a"},
+      // Nothing that hides the name, or what it is.
+      {".hidden", 80, "hidden"},
+      {". . x", 80, "x"},
+      {"\u202Egnp.exe", 80, "gnp.exe"},
+      {"a\u2066b\u2069\u200Fc", 80, "abc"},
+      {"\u200B\u200D\uFEFF", 80, "_"},
+      {"\u200B \u2060", 80, "_"},
+      {"\U0001F469\u200D\U0001F467", 80, "\U0001F469\u200D\U0001F467"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(safeName(c.text, c.limit), c.expected) << "text: " << c.text;
@@ -113,7 +132,10 @@ TEST(PathTextTest, EpisodeLyricsAndTempNames) {
       {"Episode 1.mp3", "Episode 1.mp3"},
       {"Part: 2.m4a", "Part - 2.m4a"},
       {"no extension", "no extension.mp3"},
-      {".mp3", ".mp3.mp3"},
+      {".mp3", "mp3.mp3"},
+      {"Show.b/../../../etc", "Show.b-..-..-..-etc.mp3"},
+      {"a.x/../../y", "a.x-..-..-y.mp3"},
+      {"ends in a dot.", "ends in a dot.mp3"},
       {std::string(150, 'e') + ".ogg", std::string(140, 'e') + ".ogg"},
   };
   for (const auto& [fileName, expected] : episodes) {

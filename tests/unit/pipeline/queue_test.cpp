@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/pipeline/download_queue.h"
+#include "core/pipeline/naming.h"
 #include "core/runtime/json_text.h"
 #include "tests/unit/pipeline/queue_kit.h"
 
@@ -434,6 +435,28 @@ TEST_F(QueueTest, SubfoldersAreCleanedPartByPartAndStayInTheBatchFolder) {
     EXPECT_EQ(item.subfolder, kept) << subfolder;
     std::string folder = kit.music() + "/Album - One" + (kept ? "/" + *kept : "");
     EXPECT_EQ(item.path, folder + "/0" + std::to_string(i + 1) + " Artist - Song.mp3") << subfolder;
+  }
+}
+
+TEST_F(QueueTest, TitlesLongInBytesAreSavedWithTheirLyricsBesideThem) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  std::vector<catalogue::Track> tracks{albumTrack(1, repeat("\u00E9", 300)),
+                                       albumTrack(2, repeat("\u6F22", 100)),
+                                       albumTrack(3, repeat("\U0001F600", 100))};
+  auto album = kit.album(tracks);
+  album.title = repeat("\u6F22", 100);
+  kit.enqueue(album);
+  for (const auto& track : tracks) {
+    QueueItem item = kit.item(track.id);
+    EXPECT_EQ(item.state, "done") << item.error.value_or("");
+    ASSERT_TRUE(item.path);
+    EXPECT_TRUE(fs::is_regular_file(*item.path));
+    EXPECT_TRUE(fs::is_regular_file(lyricsPath(*item.path)));
+    EXPECT_LE(fs::path(*item.path).filename().string().size(), 255u);
   }
 }
 
