@@ -1,6 +1,7 @@
 #include "host/file_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,10 @@ void writeThroughStaging(const std::string& path, const std::string& staging, co
   }
 }
 
+[[noreturn]] void failTooLarge(const std::string& path) {
+  throw HostError(path + " is larger than " + std::to_string(kLargestRead >> 20) + " MB");
+}
+
 // Reads the whole file; nothing when it does not exist and `missingOk`.
 std::optional<std::string> readAll(const std::string& path, bool missingOk) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -94,9 +99,19 @@ std::optional<std::string> readAll(const std::string& path, bool missingOk) {
     if (missingOk && errno == ENOENT) return std::nullopt;
     failErrno();
   }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > kLargestRead) {
+    ::close(fd);
+    failTooLarge(path);
+  }
   std::string content;
   char buffer[65536];
   for (;;) {
+    // A file still growing is caught here.
+    if (static_cast<std::int64_t>(content.size()) > kLargestRead) {
+      ::close(fd);
+      failTooLarge(path);
+    }
     auto count = ::read(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {

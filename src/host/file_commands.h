@@ -10,6 +10,7 @@
 
 namespace sondrel::files {
 
+// Both reads fail on a file over kLargestRead bytes.
 // Null when the file does not exist; fails on bytes that are not UTF-8.
 std::optional<std::string> readText(const std::string& path);
 // Writes through the staging file (see stagingPath) and a rename, so readers

@@ -21,6 +21,10 @@ class HostError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most readText and readFile hold: about nine hours of the video sites'
+// audio, far beyond any track, while a runaway download cannot exhaust memory.
+inline constexpr std::int64_t kLargestRead = 512LL << 20;
+
 // The application's folders. None of them is created by asking.
 struct Dirs {
   std::string data;
@@ -67,6 +71,8 @@ class Host {
   virtual Task<std::optional<std::string>> envVar(std::string name) = 0;
   virtual Task<std::optional<std::string>> readText(std::string path) = 0;
   virtual Task<void> writeText(std::string path, std::string text) = 0;
+  // Files are read whole, so never more than kLargestRead bytes: a larger
+  // one fails with "<path> is larger than 512 MB" before much is read.
   virtual Task<Bytes> readFile(std::string path) = 0;
   // Creates a new file at `path`, never writing through what is there: a
   // link at `path` is replaced, not followed (on POSIX the bytes go to a file

@@ -1,5 +1,7 @@
 #include "host/output_lines.h"
 
+#include <algorithm>
+
 #include "core/runtime/utf8.h"
 
 namespace sondrel {
@@ -9,15 +11,19 @@ void LineSplitter::feed(std::string_view bytes, const Emit& emit) {
     auto end = bytes.find('\n');
     if (end == std::string_view::npos) break;
     if (pending_.empty()) {
-      emitLine(bytes.substr(0, end), emit);
+      emitLine(bytes.substr(0, std::min(end, longest_)), emit);
     } else {
-      pending_.append(bytes.substr(0, end));
+      keep(bytes.substr(0, end));
       emitLine(pending_, emit);
       pending_.clear();
     }
     bytes.remove_prefix(end + 1);
   }
-  pending_.append(bytes);
+  keep(bytes);
+}
+
+void LineSplitter::keep(std::string_view bytes) {
+  pending_.append(bytes.substr(0, longest_ - std::min(longest_, pending_.size())));
 }
 
 void LineSplitter::finish(const Emit& emit) {

@@ -10,9 +10,13 @@ namespace sondrel {
 
 // Splits a byte stream at line feeds. A trailing carriage return is removed,
 // invalid UTF-8 becomes U+FFFD, and a last line without line end still counts.
+// A line is kept to its first `longest` bytes, the rest dropped up to its line
+// feed: a child writing without line ends cannot make us hold all it writes.
 class LineSplitter {
  public:
   using Emit = std::function<void(std::string line)>;
+
+  explicit LineSplitter(std::size_t longest = 64 * 1024) : longest_(longest) {}
 
   void feed(std::string_view bytes, const Emit& emit);
   // Ends the stream: emits what is left as a last line.
@@ -20,6 +24,8 @@ class LineSplitter {
 
  private:
   void emitLine(std::string_view line, const Emit& emit);
+  void keep(std::string_view bytes);
+  std::size_t longest_;
   std::string pending_;
 };
 

@@ -182,6 +182,24 @@ TEST(FileCommands, FileInsideTakesOnlyRegularFilesThatResolveIntoTheFolder) {
   EXPECT_EQ(files::fileInside(temp / "work-old/a.m4a", temp / "work"), std::nullopt);
 }
 
+TEST(FileCommands, ReadsRefuseFilesOverTheLargestRead) {
+  TempFolder temp;
+  std::string big = temp / "source.webm";
+  writeWholeFile(big, "");
+  // Sparse: no disk and no time spent on it.
+  fs::resize_file(big, kLargestRead + 1);
+  std::string expected = big + " is larger than 512 MB";
+  for (const auto& read : std::vector<std::function<void()>>{
+           [&] { files::readFile(big); }, [&] { files::readText(big); }}) {
+    try {
+      read();
+      ADD_FAILURE() << "read " << big;
+    } catch (const HostError& error) {
+      EXPECT_EQ(error.what(), expected);
+    }
+  }
+}
+
 TEST(FileCommands, RemovePathTakesWholeTreesAndIgnoresMissingPaths) {
   TempFolder temp;
   writeWholeFile(temp / "tree/a/b/c.txt", "x");

@@ -102,6 +102,17 @@ TEST_F(ToolRunnerTest, KeepsAtMost20000BytesOfErrorOutputFromACharacterBoundary)
   EXPECT_EQ(lines.size(), 1072u);
 }
 
+TEST_F(ToolRunnerTest, AnEndlessLineIsKeptToItsFirst64KiB) {
+  // 3 MB without a line feed on each stream, then a line of its own.
+  std::string endless = "head -c 3000000 /dev/zero | tr '\\0' a";
+  auto result = run(tool("t.sh", endless + "; echo; echo next; (" + endless + "; echo) >&2"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(64 * 1024, 'a'));
+  EXPECT_EQ(lines[1], "next");
+  EXPECT_EQ(lines[2], std::string(64 * 1024, 'a'));
+  EXPECT_EQ(result.stderrText, std::string(19999, 'a') + "\n");
+}
+
 TEST_F(ToolRunnerTest, AnswersOnlyWhenHelpersHoldingThePipesAreDone) {
   auto result = run(tool("t.sh", "(sleep 0.3; echo late) & echo early"));
   EXPECT_EQ(lines, (std::vector<std::string>{"early", "late"}));
