@@ -65,7 +65,8 @@ Task<std::optional<PlayFile>> PlayCache::cachedPlayFile(std::string trackId) {
   auto found = fetched_.find(trackId);
   if (found == fetched_.end()) co_return std::nullopt;
   PlayFile file = found->second;
-  if (!co_await client_.host().exists(file.path)) co_return std::nullopt;
+  // Still a file of ours: not gone, and not a link put in its place.
+  if (!co_await client_.host().fileInside(file.path, co_await playFolder())) co_return std::nullopt;
   co_return file;
 }
 

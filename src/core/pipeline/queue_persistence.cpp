@@ -230,6 +230,8 @@ RestoredQueue readQueue(nlohmann::json state, const std::string& downloadDir) {
                 [&](const auto& entry) { return !bridge::liesBelow(entry.second, downloadDir); });
   restored.libraryText = libraryJsonText(restored.library);
   texts(state["folders"], restored.folders);
+  // A remembered name is one folder's name, never a path.
+  for (auto& [source, name] : restored.folders) name = safeName(name);
   restored.pause = pauseFromJson(Json(state["pause"]));
   std::set<std::string> batchIds;
   for (Batch& batch : catalogue::listFromJson<Batch>(Json(state["batches"]))) {

@@ -536,7 +536,7 @@ TEST_F(QueueRestoreTest, PathsAndSourcesFromTheFileAreTakenOnlyInsideTheDownload
                                            {"folder", kit.temp / "elsewhere"}}})},
              {"items", Json::array({unfinished, aside, climbing})},
              {"library", Json{{"trk2", "/etc/passwd"}, {"trk3", kit.music() + "/../victim.mp3"}}},
-             {"folders", Json::object()}};
+             {"folders", Json{{"album:up", "../../up"}}}};
   fs::create_directories(kit.temp / "data");
   writeWholeFile(kit.temp / "data/queue.json", state.dump());
   kit.start();
@@ -552,6 +552,7 @@ TEST_F(QueueRestoreTest, PathsAndSourcesFromTheFileAreTakenOnlyInsideTheDownload
   EXPECT_EQ(kit.item("trk3").path, std::nullopt);
   EXPECT_EQ(kit.queue->library(),
             (std::map<std::string, std::string>{{"trk1", *resumed.path}}));
+  EXPECT_EQ(kit.queue->folders().at("album:up"), "-..-up");
 }
 
 TEST_F(QueueRestoreTest, BatchItemsFollowTheIndexAndLatestForTheNewestBatch) {
