@@ -483,9 +483,8 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   } else {
     int number = item->number.value_or(item->index + 1);
     std::string folder = folderOf(*batch, view.downloadDir());
-    // Cleaned again: queue.json may have been edited since the enqueue.
     target = co_await uniquePath(
-        host, placedBelow(folder, {safeSubfolder(item->subfolder.value_or("")),
+        host, placedBelow(folder, {item->subfolder.value_or(""),
                                    trackFileName(track, number) + "." + result.ext}));
   }
   // Written in the work folder first: the music folder never holds half a file.
