@@ -182,8 +182,9 @@ describe("the batch page", () => {
     const item = (await snapshot(page)).value.items.find((each) => each.track.title === "First Light");
     assert.equal(item.sourceUrl, video("pick2"));
     assert.equal(item.matchedBy, "picked");
-    const engineArgs = readFileSync(join(app.data, "tools", "yt-dlp.args"), "utf8").split("\n");
-    assert.equal(engineArgs[0], video("pick2"));
+    // The address goes last, after "--", so that it is never read as an option.
+    const engineArgs = readFileSync(join(app.data, "tools", "yt-dlp.args"), "utf8").trim().split("\n");
+    assert.deepEqual(engineArgs.slice(-2), ["--", video("pick2")]);
   });
 
   it("shows the folder of a batch whose folder is not there yet by making it", async (t) => {

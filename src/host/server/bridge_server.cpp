@@ -10,9 +10,9 @@
 #include <future>
 
 #include "core/runtime/json_text.h"
+#include "host/path_inside.h"
 #include "host/server/connection_stream.h"
 #include "host/server/event_stream.h"
-#include "host/path_inside.h"
 #include "host/server/request_guard.h"
 
 namespace sondrel::server {

@@ -273,13 +273,17 @@ TEST_F(DownloaderTest, EachFailureAnswersItsMessageAndLeavesNoPartialFile) {
        [&] {
          return DownloadRequest{"dl-1", "file:///etc/passwd", dest, std::nullopt, {}};
        },
-       is("Not a web address: file:///etc/passwd"), 0, {}},
+       is("Not a web address: file:///etc/passwd"),
+       0,
+       {}},
       {"a redirect to a local file",
        [&] {
          server.on("GET", "/f", FixtureResponse::redirect("file:///etc/passwd"));
          return request("/f");
        },
-       is("Cannot follow a redirect to file:///etc/passwd"), 1, {}},
+       is("Cannot follow a redirect to file:///etc/passwd"),
+       1,
+       {}},
       {"partial file cannot be written",
        [&] {
          writeWholeFile(dest + ".part/blocker", "");

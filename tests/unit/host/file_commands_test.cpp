@@ -125,8 +125,11 @@ TEST(FileCommands, WritesNeverGoThroughALinkPlantedInTheirWay) {
   };
   for (const auto& [name, path, write] : std::vector<Case>{
            {"file", temp / "work/out.mp3",
-            [](const std::string& p) { files::writeFile(p, Bytes{'n', 'e', 'w'}); }},
-           {"text", temp / "work/notes.txt", [](const std::string& p) { files::writeText(p, "new"); }},
+            [](const std::string& p) {
+              files::writeFile(p, Bytes{'n', 'e', 'w'});
+            }},
+           {"text", temp / "work/notes.txt",
+            [](const std::string& p) { files::writeText(p, "new"); }},
        }) {
     for (const std::string& planted : {path, stagingPath(path, "part"), stagingPath(path, "tmp")}) {
       writeWholeFile(outside, "the user's own file");
@@ -189,8 +192,8 @@ TEST(FileCommands, ReadsRefuseFilesOverTheLargestRead) {
   // Sparse: no disk and no time spent on it.
   fs::resize_file(big, kLargestRead + 1);
   std::string expected = big + " is larger than 512 MB";
-  for (const auto& read : std::vector<std::function<void()>>{
-           [&] { files::readFile(big); }, [&] { files::readText(big); }}) {
+  for (const auto& read : std::vector<std::function<void()>>{[&] { files::readFile(big); },
+                                                             [&] { files::readText(big); }}) {
     try {
       read();
       ADD_FAILURE() << "read " << big;

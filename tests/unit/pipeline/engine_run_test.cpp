@@ -120,9 +120,10 @@ TEST_F(EngineRunTest, FailuresAreClassified) {
 
 TEST_F(EngineRunTest, AddressesThatAreNotTheVideoSitesNeverReachTheEngine) {
   behave("source=" + (temp / "audio.m4a") + "\n");
-  for (const std::string& url : {"--exec=touch " + (temp / "ran"), std::string("--batch-file=/etc/passwd"),
-                                std::string("file:///etc/passwd"),
-                                std::string("https://www.youtube.com.example/watch?v=x")}) {
+  for (const std::string& url :
+       {"--exec=touch " + (temp / "ran"), std::string("--batch-file=/etc/passwd"),
+        std::string("file:///etc/passwd"),
+        std::string("https://www.youtube.com.example/watch?v=x")}) {
     EXPECT_EQ(run(engines, url), "failed: unknown: Not a YouTube address: " + url);
     EXPECT_FALSE(fs::exists(engine() + ".args")) << url;
   }

@@ -394,11 +394,10 @@ TEST_F(QueueTest, SourcesThatAreNotVideoAddressesAreRefusedChangingNothing) {
          kit.queue->pick(failed.key, candidate);
        }},
   };
-  for (const std::string& url : {"--exec=touch " + (kit.temp / "ran"),
-                                std::string("--batch-file=/etc/passwd"),
-                                std::string("--config-locations=/tmp"),
-                                std::string("file:///etc/passwd"),
-                                std::string("https://evil.example/watch?v=x")}) {
+  for (const std::string& url :
+       {"--exec=touch " + (kit.temp / "ran"), std::string("--batch-file=/etc/passwd"),
+        std::string("--config-locations=/tmp"), std::string("file:///etc/passwd"),
+        std::string("https://evil.example/watch?v=x")}) {
     for (const auto& [name, call] : calls)
       EXPECT_THROW(call(url), std::invalid_argument) << name << " " << url;
   }
@@ -415,11 +414,8 @@ TEST_F(QueueTest, SubfoldersAreCleanedPartByPartAndStayInTheBatchFolder) {
     std::optional<std::string> kept;
   };
   const std::vector<Case> cases{
-      {"../../../escaped", "_/_/_/escaped"},
-      {"/abs/olute", "abs/olute"},
-      {"a\\..\\b", "a/_/b"},
-      {"Disc: 1/CON", "Disc - 1/CON_"},
-      {"//", std::nullopt},
+      {"../../../escaped", "_/_/_/escaped"}, {"/abs/olute", "abs/olute"}, {"a\\..\\b", "a/_/b"},
+      {"Disc: 1/CON", "Disc - 1/CON_"},      {"//", std::nullopt},
   };
   auto album = kit.album({});
   album.placement.emplace();
@@ -550,8 +546,7 @@ TEST_F(QueueRestoreTest, PathsAndSourcesFromTheFileAreTakenOnlyInsideTheDownload
   EXPECT_FALSE(fs::exists(kit.temp / "ran"));
   EXPECT_EQ(kit.item("trk2").path, std::nullopt);
   EXPECT_EQ(kit.item("trk3").path, std::nullopt);
-  EXPECT_EQ(kit.queue->library(),
-            (std::map<std::string, std::string>{{"trk1", *resumed.path}}));
+  EXPECT_EQ(kit.queue->library(), (std::map<std::string, std::string>{{"trk1", *resumed.path}}));
   EXPECT_EQ(kit.queue->folders().at("album:up"), "-..-up");
 }
 
