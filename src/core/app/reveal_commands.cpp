@@ -28,10 +28,17 @@ Task<Json> revealFile(AppService& app, const std::string& command, std::string p
   co_return revealAnswer(true);
 }
 
-Task<Json> openBatchFolder(AppService& app, std::string folder) {
-  // Made even where no file manager can be reached.
-  co_await app.core().host().makeDir(folder);
-  co_await app.native("reveal_batch").openPath(folder);
+// Made when `make` (even where no file manager can be reached, but never
+// without a window); otherwise opened only while it is there.
+Task<Json> openBatchFolder(AppService& app, std::string folder, bool make = true) {
+  NativeFacilities& native = app.native("reveal_batch");
+  Host& host = app.core().host();
+  if (make) {
+    co_await host.makeDir(folder);
+  } else if (!co_await host.exists(folder)) {
+    co_return revealAnswer(true);
+  }
+  co_await native.openPath(folder);
   co_return revealAnswer(false);
 }
 
@@ -47,14 +54,12 @@ Task<Json> revealBatch(AppService& app, std::string batchId, std::optional<std::
     co_return revealAnswer(true);
   }
   if (!batch->folder.empty()) {
-    // Made only where the queue saves; one elsewhere (an earlier download
-    // folder) is opened only while it is there.
+    // Made only where the queue saves, never in a folder named elsewhere
+    // (an earlier download folder).
     auto settings = co_await app.core().settings().loadSettings();
-    if (bridge::liesBelow(batch->folder, pipeline::SettingsView{settings}.downloadDir()))
-      co_return co_await openBatchFolder(app, batch->folder);
-    if (!co_await app.core().host().exists(batch->folder)) co_return revealAnswer(true);
-    co_await app.native("reveal_batch").openPath(batch->folder);
-    co_return revealAnswer(false);
+    std::string downloads = pipeline::SettingsView{settings}.downloadDir();
+    co_return co_await openBatchFolder(app, batch->folder,
+                                       bridge::liesBelow(batch->folder, downloads));
   }
   for (const auto& item : queue.batchItems(batchId))
     if (item.path) co_return co_await revealFile(app, "reveal_batch", *item.path);

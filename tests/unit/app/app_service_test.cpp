@@ -26,7 +26,7 @@ class SavedHistory : public ::testing::Test {
     kit.saveQueue(
         Json{{"batches",
               {batch("b1", kit.music() + "/Kept"), batch("b2", kit.music() + "/New"),
-               batch("b3", ""), batch("b4", "")}},
+               batch("b3", ""), batch("b4", ""), batch("b5", elsewhere())}},
              {"items",
               {item("b1", "t1", kept()), item("b1", "t2", lost()), item("b3", "t3", std::nullopt),
                item("b3", "t1", kept()), item("b4", "t4", std::nullopt)}},
@@ -50,6 +50,8 @@ class SavedHistory : public ::testing::Test {
     return item;
   }
   std::string kept() const { return kit.music() + "/Kept/01 Artist - t1.mp3"; }
+  // Outside the download folder, as only an edited queue.json names it.
+  std::string elsewhere() const { return kit.music() + "/../Elsewhere"; }
   std::string lost() const { return kit.music() + "/Lost/02 Artist - t2.mp3"; }
 
   AppKit kit;
@@ -110,6 +112,7 @@ TEST_F(SavedHistory, RevealShowsSavedFilesAndFoldersAndSaysWhenFilesAreGone) {
       {"reveal_batch", {{"batchId", "b2"}}, false, {"openPath " + kit.music() + "/New"}},
       {"reveal_batch", {{"batchId", "b3"}}, false, {"revealPath " + kept()}},
       {"reveal_batch", {{"batchId", "b4"}}, true, {}},
+      {"reveal_batch", {{"batchId", "b5"}}, true, {}},
       {"reveal_batch", {{"batchId", "no such batch"}}, true, {}},
   };
   for (const auto& c : cases) {
@@ -122,6 +125,7 @@ TEST_F(SavedHistory, RevealShowsSavedFilesAndFoldersAndSaysWhenFilesAreGone) {
   }
   // The batch folder that was not there yet now is.
   EXPECT_TRUE(fs::is_directory(kit.music() + "/New"));
+  EXPECT_FALSE(fs::exists(elsewhere()));
   // A gone file whose folder is gone too opens nothing.
   fs::remove_all(kit.music() + "/Lost");
   kit.native.calls.clear();
@@ -388,6 +392,12 @@ TEST(StoreEvents, SettingsAndEngineCarryTheirWholeRecordWithItsVersion) {
 
 TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
   AppKit kit(false);
+  kit.saveQueue(Json{{"batches",
+                      {Json{{"id", "b1"},
+                            {"title", "New"},
+                            {"createdAt", 1},
+                            {"done", true},
+                            {"folder", kit.music() + "/New"}}}}});
   kit.start();
   struct Case {
     std::string command;
@@ -399,6 +409,7 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
       {"set_window_theme", {{"theme", "dark"}}},
       {"set_full_screen", {{"on", true}}},
       {"open_folder", Json::object()},
+      {"reveal_batch", {{"batchId", "b1"}}},
   };
   for (const auto& c : cases) {
     auto answer = kit.call(c.command, c.args);
@@ -406,6 +417,8 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
     EXPECT_EQ(answer.body,
               (Json{{"error", c.command + " needs the desktop app"}, {"code", "desktop_only"}}));
   }
+  // Nothing is made for a folder that cannot be shown.
+  EXPECT_FALSE(fs::exists(kit.music() + "/New"));
   EXPECT_EQ(kit.call("app_version").body, kAppVersion);
 }
 
