@@ -28,17 +28,16 @@ Task<Json> revealFile(AppService& app, const std::string& command, std::string p
   co_return revealAnswer(true);
 }
 
-// Made when `make` (even where no file manager can be reached, but never
-// without a window); otherwise opened only while it is there.
+// Made when `make`, even where no file manager can be reached; otherwise
+// opened only while it is there.
 Task<Json> openBatchFolder(AppService& app, std::string folder, bool make = true) {
-  NativeFacilities& native = app.native("reveal_batch");
   Host& host = app.core().host();
   if (make) {
     co_await host.makeDir(folder);
   } else if (!co_await host.exists(folder)) {
     co_return revealAnswer(true);
   }
-  co_await native.openPath(folder);
+  co_await app.native("reveal_batch").openPath(folder);
   co_return revealAnswer(false);
 }
 

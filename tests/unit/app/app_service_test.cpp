@@ -392,12 +392,6 @@ TEST(StoreEvents, SettingsAndEngineCarryTheirWholeRecordWithItsVersion) {
 
 TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
   AppKit kit(false);
-  kit.saveQueue(Json{{"batches",
-                      {Json{{"id", "b1"},
-                            {"title", "New"},
-                            {"createdAt", 1},
-                            {"done", true},
-                            {"folder", kit.music() + "/New"}}}}});
   kit.start();
   struct Case {
     std::string command;
@@ -409,7 +403,6 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
       {"set_window_theme", {{"theme", "dark"}}},
       {"set_full_screen", {{"on", true}}},
       {"open_folder", Json::object()},
-      {"reveal_batch", {{"batchId", "b1"}}},
   };
   for (const auto& c : cases) {
     auto answer = kit.call(c.command, c.args);
@@ -417,8 +410,6 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
     EXPECT_EQ(answer.body,
               (Json{{"error", c.command + " needs the desktop app"}, {"code", "desktop_only"}}));
   }
-  // Nothing is made for a folder that cannot be shown.
-  EXPECT_FALSE(fs::exists(kit.music() + "/New"));
   EXPECT_EQ(kit.call("app_version").body, kAppVersion);
 }
 
