@@ -25,7 +25,7 @@ TEST(EngineArguments, FixedOrderWithTheFolderTemplateAndQuickJs) {
   // Cookies: the browser's name goes in just before the marked file line.
   auto withCookies = engineArguments("https://www.youtube.com/watch?v=x", "/tmp/work/item-1",
                                      kAudioFormat, "/opt/sondrel/qjs", "firefox");
-  expected.insert(expected.end() - 3, {"--cookies-from-browser", "firefox"});
+  expected.insert(expected.end() - 5, {"--cookies-from-browser", "firefox"});
   EXPECT_EQ(withCookies, expected);
 }
 
