@@ -22,14 +22,16 @@ class Shared {
   template <class F>
   Task<T> get(K key, F lookup) {
     auto found = entries_.find(key);
-    if (found == entries_.end()) {
-      Future<T> started;
-      found = entries_.emplace(key, started).first;
-      asio::co_spawn(AppLoop::current().executor(), fill(key, started, std::move(lookup)),
-                     asio::detached);
+    if (found != entries_.end()) {
+      Future<T> joined = found->second;
+      co_return co_await joined.wait();
     }
-    Future<T> future = found->second;
-    co_return co_await future.wait();
+    // A lookup that never waits settles, and leaves the map, within co_spawn.
+    Future<T> started;
+    entries_.emplace(key, started);
+    asio::co_spawn(AppLoop::current().executor(), fill(key, started, std::move(lookup)),
+                   asio::detached);
+    co_return co_await started.wait();
   }
 
   bool has(const K& key) const { return entries_.count(key) != 0; }

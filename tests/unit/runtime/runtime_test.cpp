@@ -177,6 +177,16 @@ TEST(Shared, ConcurrentCallersJoinOneLookup) {
   EXPECT_EQ(lookups, 2);
 }
 
+TEST(Shared, ALookupThatNeverWaitsAnswersItsOwnResult) {
+  AppLoop loop;
+  Shared<std::string, std::optional<std::string>> shared;
+  auto lookup = [](std::string text) {
+    return [text]() -> Task<std::optional<std::string>> { co_return text; };
+  };
+  EXPECT_EQ(loop.run(shared.get("k", lookup("first"))), "first");
+  EXPECT_EQ(loop.run(shared.get("k", lookup("second"))), "second");
+}
+
 TEST(Shared, KeepsWhatTheCallSiteAsksFor) {
   struct Case {
     KeepResults keep;
