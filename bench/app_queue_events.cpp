@@ -34,6 +34,10 @@ void writeHistory(const testing::TempFolder& temp, int batches) {
                               1'700'000'000'000 + b,
                               true,
                               folder,
+                              {},
+                              {},
+                              {},
+                              {},
                               {}});
     for (int i = 0; i < kItemsPerBatch; ++i) {
       int n = b * kItemsPerBatch + i;

@@ -61,7 +61,8 @@ int main() {
     item.matchedBy = "ytmusic_song";
     items.push_back(item);
   }
-  Batch batch{"b1", "playlist:x", "Batch", std::nullopt, 1, true, temp / "Music/Batch", {}};
+  Batch batch{"b1", "playlist:x", "Batch", std::nullopt, 1, true, temp / "Music/Batch",
+              {},   {},           {},      {},           {}};
   std::string library = "{";
   for (int n = 0; n < kLibrary; ++n) {
     if (n > 0) library += ",";

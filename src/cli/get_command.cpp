@@ -10,9 +10,9 @@
 
 #include "cli/cli_context.h"
 #include "cli/command_registry.h"
+#include "cli/queue_wait.h"
 #include "core/catalogue/open_link.h"
 #include "core/pipeline/download_queue.h"
-#include "core/runtime/clock.h"
 #include "host/data_folder_lock.h"
 
 namespace sondrel::cli {
@@ -22,7 +22,6 @@ using namespace pipeline;
 
 constexpr const char* kUsage =
     "usage: sondrel-cli get <text> [--format mp3|m4a|flac|wav] [--force]";
-constexpr std::int64_t kPollMs = 200;
 
 struct GetOptions {
   std::string text;
@@ -104,12 +103,6 @@ std::string pauseLine(const QueuePause& pause) {
   return line + "  until " + text;
 }
 
-bool settled(const DownloadQueue& queue) {
-  for (const auto& batch : queue.batches())
-    if (!batch->done) return false;
-  return !queue.busy();
-}
-
 Task<int> get(CliContext& context, GetOptions options) {
   co_await context.core().start();
   DownloadQueue& queue = context.core().queue();
@@ -153,7 +146,7 @@ Task<int> get(CliContext& context, GetOptions options) {
   std::set<std::string> leftAlone;
   for (const QueueItem& item : queue.batchItems(batchId.value_or("")))
     if (isTerminal(item.state)) leftAlone.insert(item.key);
-  while (!settled(queue)) co_await sleep(kPollMs);
+  co_await untilSettled(queue);
   co_await queue.flush();
   unsubscribe();
   if (terminal) std::cout << "\r\033[K";

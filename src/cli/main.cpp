@@ -18,6 +18,8 @@ Commands:
   encode <source> <dest>           encode a file into the format of dest's extension
   get <text> [--format mp3|m4a|flac|wav] [--force]
                                    download the tracks a link or search opens
+  sync [<link>]                    download what is new in every batch kept in sync
+                                   (or in the source of a link)
 
 Options:
   --help       show this text

@@ -19,6 +19,7 @@ int serveHeadless(const std::function<void(AppLoop&)>& withLoop) {
     DataFolderLock lock(loop.run(host.dirs()).data, "sondrel-server");
     app::Core core(host);
     loop.run(core.start());
+    core.keepSourcesInSync();
     updater::Updater updater(host, updater::builtInUpdaterConfig());
     app::AppService app(core, nullptr, &updater);
     BridgeServer bridge(app, loop, {.assets = embeddedPageAssets()});

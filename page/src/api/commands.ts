@@ -20,6 +20,7 @@ import type {
   Settings,
   SourceCandidate,
   SourceMatch,
+  SyncReport,
   TagFields,
   Track,
   TrackLyrics,
@@ -97,6 +98,16 @@ export interface Commands {
   };
   resume_queue: {
     args: Record<string, never>;
+    answer: null;
+    code: never;
+  };
+  check_batch: {
+    args: { batchId: string };
+    answer: SyncReport;
+    code: never;
+  };
+  set_keep_in_sync: {
+    args: { batchId: string; on: boolean };
     answer: null;
     code: never;
   };
@@ -334,6 +345,14 @@ export function clearFinished(): Answer<"clear_finished"> {
 
 export function resumeQueue(): Answer<"resume_queue"> {
   return invoke("resume_queue", {});
+}
+
+export function checkBatch(args: Args<"check_batch">): Answer<"check_batch"> {
+  return invoke("check_batch", args);
+}
+
+export function setKeepInSync(args: Args<"set_keep_in_sync">): Answer<"set_keep_in_sync"> {
+  return invoke("set_keep_in_sync", args);
 }
 
 export function queueSnapshot(args: Args<"queue_snapshot"> = {}): Answer<"queue_snapshot"> {

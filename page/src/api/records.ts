@@ -138,6 +138,12 @@ export interface Batch {
   done: boolean;
   folder: string;
   cancelled?: boolean;
+  // Checked against its source at start and every six hours.
+  keepInSync?: boolean;
+  // The last check: when, how many tracks it brought, why it failed.
+  checkedAt?: number;
+  newCount?: number;
+  checkError?: string;
 }
 
 export interface QueueItem {
@@ -164,6 +170,8 @@ export interface QueueItem {
   sourceCodec?: string;
   sourceBitrate?: number;
   sourceRate?: number;
+  // The source no longer lists the track; its file is kept.
+  removed?: boolean;
 }
 
 export interface EnqueueCounts {
@@ -176,6 +184,15 @@ export interface EnqueueCounts {
 export interface QueuePause {
   reason: "rate_limited" | "bot_block";
   until: number | null;
+}
+
+// What one check of a batch's source found.
+export interface SyncReport {
+  batchId: string;
+  title: string;
+  added: number;
+  removed: number;
+  error?: string;
 }
 
 // The download queue as the page follows it; lists in the queue's order,
@@ -217,6 +234,8 @@ export interface Settings {
   playlistFiles: boolean;
   // A browser the engine takes cookies from, or "none"; any other value means none.
   cookiesFrom?: string;
+  // What happens to the files of tracks a source no longer lists.
+  removedTracks?: "keep" | "move";
   // Keys the file holds beyond these stay in the record.
   [key: string]: unknown;
 }

@@ -73,7 +73,8 @@ export function ContextMenu({ state }: { state: MenuState }) {
           <button
             key={index}
             type="button"
-            role="menuitem"
+            role={item.checked === undefined ? "menuitem" : "menuitemcheckbox"}
+            aria-checked={item.checked}
             class={item.danger ? "menu-item danger" : "menu-item"}
             disabled={item.disabled}
             onClick={() => state.choose(item)}

@@ -8,6 +8,8 @@ export interface MenuItem {
   icon?: IconName;
   disabled?: boolean;
   danger?: boolean;
+  // A switch: on or off, with a check mark while on.
+  checked?: boolean;
   onSelect: () => void;
 }
 

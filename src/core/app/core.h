@@ -14,6 +14,7 @@
 #include "core/pipeline/pipeline_services.h"
 #include "core/pipeline/play_cache.h"
 #include "core/pipeline/settings.h"
+#include "core/pipeline/sync_schedule.h"
 #include "host/host.h"
 
 namespace sondrel::app {
@@ -35,6 +36,9 @@ class Core {
   Task<void> open();
   // open(), then restores the queue, whose unfinished items resume; once.
   Task<void> start();
+  // Checks the batches that keep in sync now and every few hours, for the
+  // app's lifetime (the window and the server; a command line does not).
+  void keepSourcesInSync() { sync_.start(); }
   // Writes what the queue and the settings have not saved yet.
   Task<void> flush();
 
@@ -61,6 +65,7 @@ class Core {
   pipeline::PlayCache playCache_;
   pipeline::DownloadQueue queue_;
   pipeline::FindSource findSource_;
+  pipeline::SyncSchedule sync_{queue_};
   bool opened_ = false;
   bool started_ = false;
 };

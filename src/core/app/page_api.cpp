@@ -69,6 +69,9 @@ const std::vector<CommandDecl>& pageCommands() {
       {"clear_finished", {}, "null", {}},
       // Ends YouTube's hold on the queue now instead of at its time.
       {"resume_queue", {}, "null", {}},
+      // Opens the batch's source again and queues what it gained.
+      {"check_batch", {{"batchId", "string"}}, "SyncReport", {}},
+      {"set_keep_in_sync", {{"batchId", "string"}, {"on", "boolean"}}, "null", {}},
       // With `newest`: only the newest batches, their items and their tracks' library entries.
       {"queue_snapshot", {{"newest", "number", true}}, "Versioned<QueueState>", {}},
       {"in_library", {{"trackIds", "string[]"}, {"format", "string", true}}, "string[]", {}},

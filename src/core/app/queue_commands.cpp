@@ -39,6 +39,13 @@ void addQueueCommands(AppService& app) {
   app.handle("retry_failed", batchCommand(queue, &DownloadQueue::retryFailed));
   app.handle("cancel_batch", batchCommand(queue, &DownloadQueue::cancelBatch));
   app.handle("remove_batch", batchCommand(queue, &DownloadQueue::removeBatch));
+  app.handle("check_batch", [&queue](Json args) -> Task<Json> {
+    co_return co_await queue.checkBatch(textArg(args, "batchId"));
+  });
+  app.handle("set_keep_in_sync", [&queue](Json args) -> Task<Json> {
+    queue.setKeepInSync(textArg(args, "batchId"), args["on"].get<bool>());
+    co_return nullptr;
+  });
   app.handle("clear_finished", [&queue](Json) -> Task<Json> {
     queue.clearFinished();
     co_return nullptr;

@@ -59,6 +59,35 @@ double lengthAdjustment(std::optional<std::int64_t> wanted, std::optional<std::i
   return 0;
 }
 
+constexpr const char* kNotInDirectory = "This podcast isn't in the public podcast directory.";
+
+// The page of a directory result's feed; `term` stands in for what the result lacks.
+Task<CataloguePage> feedPage(Json result, std::string term, CancelToken signal) {
+  FeedShow show;
+  show.collectionId = collectionIdOf(result);
+  auto collectionName = textOf(jsonAt(result, "collectionName"));
+  auto author = textOf(jsonAt(result, "artistName"));
+  show.album = collectionName.value_or(term);
+  show.artist = author.value_or(term);
+  show.artwork = textOf(jsonAt(result, "artworkUrl600"));
+  if (!show.artwork) show.artwork = textOf(jsonAt(result, "artworkUrl100"));
+
+  http::RequestOptions feed;
+  feed.signal = signal;
+  feed.timeoutMs = kFeedTimeoutMs;
+  auto feedText = co_await http::getText(*textOf(jsonAt(result, "feedUrl")), feed);
+
+  CataloguePage page;
+  page.kind = "podcast";
+  page.key = "podcast:" + show.collectionId;
+  page.title = collectionName.value_or(term);
+  page.author = author;
+  page.image = show.artwork;
+  page.tracks = readFeedEpisodes(feedText, show);
+  page.total = static_cast<std::int64_t>(page.tracks.size());
+  co_return page;
+}
+
 }  // namespace
 
 std::optional<std::size_t> matchEpisode(const std::vector<Track>& episodes,
@@ -99,30 +128,9 @@ Task<CataloguePage> resolvePodcast(std::string kind, std::string id, CancelToken
               {{"term", term}, {"media", "podcast"}, {"entity", "podcast"}, {"limit", "8"}}),
       search);
   const Json* found = bestResult(answer, term);
-  if (!found) throw std::runtime_error("This podcast isn't in the public podcast directory.");
-  const Json result = *found;
-
-  FeedShow show;
-  show.collectionId = collectionIdOf(result);
-  auto collectionName = textOf(jsonAt(result, "collectionName"));
-  auto author = textOf(jsonAt(result, "artistName"));
-  show.album = collectionName.value_or(term);
-  show.artist = author.value_or(term);
-  show.artwork = textOf(jsonAt(result, "artworkUrl600"));
-  if (!show.artwork) show.artwork = textOf(jsonAt(result, "artworkUrl100"));
-
-  http::RequestOptions feed;
-  feed.signal = signal;
-  feed.timeoutMs = kFeedTimeoutMs;
-  auto feedText = co_await http::getText(*textOf(jsonAt(result, "feedUrl")), feed);
-  auto episodes = readFeedEpisodes(feedText, show);
-
-  CataloguePage page;
-  page.kind = "podcast";
-  page.key = "podcast:" + show.collectionId;
-  page.title = collectionName.value_or(term);
-  page.author = author;
-  page.image = show.artwork;
+  if (!found) throw std::runtime_error(kNotInDirectory);
+  CataloguePage page = co_await feedPage(*found, term, signal);
+  auto& episodes = page.tracks;
   if (episodeLink) {
     if (auto match = matchEpisode(episodes, name, episodeLength)) {
       page.requested = episodes[*match].id;
@@ -130,9 +138,22 @@ Task<CataloguePage> resolvePodcast(std::string kind, std::string id, CancelToken
                   episodes.begin() + static_cast<std::ptrdiff_t>(*match) + 1);
     }
   }
-  page.total = static_cast<std::int64_t>(episodes.size());
-  page.tracks = std::move(episodes);
   co_return page;
+}
+
+Task<CataloguePage> openPodcastCollection(std::string collectionId, CancelToken signal) {
+  http::RequestOptions lookup;
+  lookup.signal = signal;
+  auto answer =
+      co_await http::getJson(std::string("https://") + hosts::kPodcastDirectory + "/lookup?" +
+                                 queryString({{"id", collectionId}, {"entity", "podcast"}}),
+                             lookup);
+  const Json* found = nullptr;
+  for (const auto& result : listOf(jsonAt(answer, "results")))
+    if (!found && textOf(jsonAt(result, "feedUrl")) && collectionIdOf(result) == collectionId)
+      found = &result;
+  if (!found) throw std::runtime_error(kNotInDirectory);
+  co_return co_await feedPage(*found, collectionId, signal);
 }
 
 }  // namespace sondrel::catalogue

@@ -26,4 +26,8 @@ std::optional<std::size_t> matchEpisode(const std::vector<Track>& episodes,
 // the directory or the feed, or the directory's "not found" message.
 Task<CataloguePage> resolvePodcast(std::string kind, std::string id, CancelToken signal = {});
 
+// The podcast of a directory collection id (a podcast page's key), as
+// resolvePodcast opens a show.
+Task<CataloguePage> openPodcastCollection(std::string collectionId, CancelToken signal = {});
+
 }  // namespace sondrel::catalogue

@@ -27,7 +27,8 @@ std::string oneLine(std::string text) {
 }
 
 bool saved(const QueueItem& item) {
-  return (item.state == itemState::done || item.state == itemState::skipped) && item.path &&
+  return (item.state == itemState::done || item.state == itemState::skipped) && !item.removed &&
+         item.path &&
          !item.path->empty() && item.path->find_first_of("\r\n") == std::string::npos;
 }
 

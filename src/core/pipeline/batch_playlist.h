@@ -23,7 +23,8 @@ std::string playlistPath(const std::string& folder, const std::string& title);
 std::string relativePath(std::string_view from, std::string_view to);
 
 // The playlist of the items' saved files, in the order given, with paths
-// relative to `folder`; none when no item has a saved file.
+// relative to `folder`, leaving out what the source no longer lists; none
+// when no item has a saved file.
 std::optional<std::string> playlistText(const std::string& folder,
                                         const std::vector<QueueItem>& items);
 

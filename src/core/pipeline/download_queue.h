@@ -26,6 +26,7 @@
 #include "core/pipeline/queue_records.h"
 #include "core/pipeline/settings.h"
 #include "core/runtime/future.h"
+#include "core/runtime/shared.h"
 #include "core/runtime/store.h"
 
 namespace sondrel::pipeline {
@@ -59,6 +60,15 @@ class DownloadQueue {
   // Each throws std::invalid_argument for a source that is not a video
   // address, changing nothing.
   Task<EnqueueCounts> enqueue(EnqueueRequest request);
+  // Opens the batch's source again: queues what it lists that the batch does
+  // not hold yet (in the batch's format, into its folder), follows its order
+  // and marks what it lists no more. A failed check changes nothing but the
+  // batch's checkError. A check of a batch already being checked joins it.
+  Task<SyncReport> checkBatch(std::string batchId);
+  // The batch of the source, checked; made from the source's listing when
+  // there is none yet, and kept in sync from then on.
+  Task<SyncReport> syncSource(std::string source);
+  void setKeepInSync(const std::string& batchId, bool on);
   void retry(const std::string& key, std::optional<std::string> url = std::nullopt);
   void pick(const std::string& key, const finder::SourceCandidate& candidate) {
     retry(key, candidate.url);
@@ -109,6 +119,10 @@ class DownloadQueue {
                      std::string work, CancelToken signal);
   Task<void> direct(ItemRef item, std::string folder, CancelToken signal);
   Task<void> retryLater(std::string key);
+  Task<EnqueueCounts> enqueueTracks(EnqueueRequest request, bool keepPlace);
+  Task<SyncReport> runCheck(std::string batchId);
+  Task<void> setAside(std::vector<std::string> keys, std::string folder);
+  Task<void> followTitle(std::string folder, std::string oldTitle, std::string newTitle);
   void handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled);
   // Waits for the pacer's turn; throws QueueHeld while the queue is held.
   Task<void> engineTurn(CancelToken signal);
@@ -166,6 +180,8 @@ class DownloadQueue {
   mutable std::optional<std::string> libraryText_;
   mutable std::size_t lastSnapshotSize_ = 0;
   std::set<std::string> playlistsDue_;
+  // The check of each batch under way; callers in the meantime join it.
+  Shared<std::string, SyncReport> checks_;
   // Settled while no playlist file is due or being written.
   Future<void> playlistsWritten_;
   // Tells tasks still parked on a timer that the queue is gone.

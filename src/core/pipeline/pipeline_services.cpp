@@ -43,6 +43,9 @@ PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClie
   services.applePreview = [](catalogue::Track track) {
     return catalogue::applePreview(std::move(track.id));
   };
+  services.listSource = [](std::string source, CancelToken cancel) {
+    return catalogue::listSource(std::move(source), std::move(cancel));
+  };
   services.fetchLyrics = [&lyrics](catalogue::Track track, CancelToken cancel) {
     return lyrics.fetchLyrics(std::move(track), std::move(cancel));
   };

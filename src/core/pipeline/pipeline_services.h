@@ -9,6 +9,7 @@
 
 #include "core/bridge/host_client.h"
 #include "core/catalogue/records.h"
+#include "core/catalogue/source_listing.h"
 #include "core/finder/source_match.h"
 #include "core/pipeline/engine_run.h"
 #include "core/pipeline/lyrics.h"
@@ -34,6 +35,9 @@ using PreviewLookup = std::function<Task<std::optional<std::string>>(catalogue::
 // A track's lyrics; none on any failure.
 using FetchLyrics =
     std::function<Task<std::optional<Lyrics>>(catalogue::Track track, CancelToken cancel)>;
+// Everything a batch's source lists now, from its page key.
+using ListSource =
+    std::function<Task<catalogue::SourceListing>(std::string source, CancelToken cancel)>;
 
 struct PipelineServices {
   RunEngine runEngine;
@@ -43,6 +47,7 @@ struct PipelineServices {
   PreviewLookup spotifyPreview;
   PreviewLookup applePreview;
   FetchLyrics fetchLyrics;
+  ListSource listSource;
   // The real services; engine runs go through `engines` and `client`, with
   // the cookies the settings name.
   static PipelineServices live(EngineManager& engines, bridge::HostClient& client,

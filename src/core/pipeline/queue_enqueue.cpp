@@ -77,6 +77,10 @@ Task<std::set<std::string>> DownloadQueue::inLibrary(std::vector<std::string> tr
 }
 
 Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
+  return enqueueTracks(std::move(request), false);
+}
+
+Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool keepPlace) {
   // Refused whole, before anything changes.
   for (const auto& [id, url] : request.sources) requireVideoAddress(url);
   co_await loaded_.wait();
@@ -108,11 +112,18 @@ Task<EnqueueCounts> DownloadQueue::enqueue(EnqueueRequest request) {
   if (batch) {
     batch->title = request.title;
     if (cover) batch->cover = cover;
-    batch->createdAt = now;
+    // A check of the source adds to the batch where it stands in the history.
+    if (!keepPlace) batch->createdAt = now;
     batch->cancelled = false;
     batch->folder = folder;
   } else {
-    Batch created{newBatchId(), request.source, request.title, cover, now, false, folder, {}};
+    Batch created;
+    created.id = newBatchId();
+    created.source = request.source;
+    created.title = request.title;
+    created.cover = cover;
+    created.createdAt = now;
+    created.folder = folder;
     batch = &batches_.add(created.id, created);
   }
   touch(*batch);

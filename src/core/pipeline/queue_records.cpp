@@ -35,6 +35,10 @@ void to_json(Json& json, const Batch& batch) {
   json["done"] = batch.done;
   json["folder"] = batch.folder;
   put(json, "cancelled", batch.cancelled);
+  put(json, "keepInSync", batch.keepInSync);
+  put(json, "checkedAt", batch.checkedAt);
+  put(json, "newCount", batch.newCount);
+  put(json, "checkError", batch.checkError);
 }
 
 void from_json(const Json& json, Batch& batch) {
@@ -48,6 +52,11 @@ void from_json(const Json& json, Batch& batch) {
   batch.folder = textOf(jsonAt(json, "folder")).value_or("");
   if (jsonAt(json, "cancelled").is_boolean())
     batch.cancelled = jsonAt(json, "cancelled").get<bool>();
+  if (jsonAt(json, "keepInSync").is_boolean())
+    batch.keepInSync = jsonAt(json, "keepInSync").get<bool>();
+  batch.checkedAt = catalogue::integerOf(jsonAt(json, "checkedAt"));
+  batch.newCount = intOf(jsonAt(json, "newCount"));
+  batch.checkError = textOf(jsonAt(json, "checkError"));
 }
 
 void to_json(Json& json, const QueueItem& item) {
@@ -74,6 +83,7 @@ void to_json(Json& json, const QueueItem& item) {
   put(json, "sourceCodec", item.sourceCodec);
   put(json, "sourceBitrate", item.sourceBitrate);
   put(json, "sourceRate", item.sourceRate);
+  put(json, "removed", item.removed);
 }
 
 void from_json(const Json& json, QueueItem& item) {
@@ -102,6 +112,8 @@ void from_json(const Json& json, QueueItem& item) {
   item.sourceCodec = textOf(jsonAt(json, "sourceCodec"));
   item.sourceBitrate = catalogue::integerOf(jsonAt(json, "sourceBitrate"));
   item.sourceRate = intOf(jsonAt(json, "sourceRate"));
+  if (jsonAt(json, "removed").is_boolean() && jsonAt(json, "removed").get<bool>())
+    item.removed = true;
 }
 
 void from_json(const Json& json, EnqueueRequest& request) {
@@ -118,6 +130,14 @@ void from_json(const Json& json, EnqueueRequest& request) {
   }
   request.force = jsonAt(json, "force").is_boolean() && jsonAt(json, "force").get<bool>();
   request.format = textOf(jsonAt(json, "format"));
+}
+
+void to_json(Json& json, const SyncReport& report) {
+  json = Json{{"batchId", report.batchId},
+              {"title", report.title},
+              {"added", report.added},
+              {"removed", report.removed}};
+  put(json, "error", report.error);
 }
 
 void to_json(Json& json, const EnqueueCounts& counts) {

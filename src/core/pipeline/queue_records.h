@@ -39,6 +39,13 @@ struct Batch {
   bool done = false;
   std::string folder;
   std::optional<bool> cancelled;
+  // Checked for new tracks at start and every few hours.
+  std::optional<bool> keepInSync;
+  // The last check of the source: when, how many tracks it brought, and why
+  // it failed when it did (the batch is then as it was).
+  std::optional<std::int64_t> checkedAt;
+  std::optional<int> newCount;
+  std::optional<std::string> checkError;
 };
 
 struct QueueItem {
@@ -68,6 +75,8 @@ struct QueueItem {
   std::optional<std::string> sourceCodec;
   std::optional<std::int64_t> sourceBitrate;
   std::optional<int> sourceRate;
+  // The source no longer lists the track; its file stays the user's.
+  std::optional<bool> removed;
 };
 
 struct EnqueueRequest {
@@ -86,12 +95,22 @@ struct EnqueueCounts {
   int skipped = 0;
 };
 
+// What one check of a batch's source found.
+struct SyncReport {
+  std::string batchId;
+  std::string title;
+  int added = 0;    // tracks new to the batch, queued or found in the library
+  int removed = 0;  // tracks the source listed no more, this time
+  std::optional<std::string> error;
+};
+
 void to_json(Json& json, const Batch& batch);
 void from_json(const Json& json, Batch& batch);
 void to_json(Json& json, const QueueItem& item);
 void from_json(const Json& json, QueueItem& item);
 void from_json(const Json& json, EnqueueRequest& request);
 void to_json(Json& json, const EnqueueCounts& counts);
+void to_json(Json& json, const SyncReport& report);
 
 // Records by key, in insertion order. Entries are shared so that a running
 // step keeps its record even when the record leaves the map meanwhile.

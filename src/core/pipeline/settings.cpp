@@ -35,6 +35,9 @@ std::string SettingsView::theme() const { return valueOr<std::string>(record, "t
 bool SettingsView::sidebar() const { return valueOr(record, "sidebar", true); }
 std::string SettingsView::format() const { return valueOr<std::string>(record, "format", "mp3"); }
 bool SettingsView::playlistFiles() const { return valueOr(record, "playlistFiles", true); }
+bool SettingsView::moveRemoved() const {
+  return valueOr(record, "removedTracks", std::string("keep")) == "move";
+}
 
 std::optional<std::string> SettingsView::cookiesFrom() const {
   std::string browser = valueOr<std::string>(record, "cookiesFrom", "none");
@@ -66,6 +69,7 @@ Settings defaultSettings(const Dirs& dirs) {
   defaults["format"] = "mp3";
   defaults["playlistFiles"] = true;
   defaults["cookiesFrom"] = "none";
+  defaults["removedTracks"] = "keep";
   return defaults;
 }
 

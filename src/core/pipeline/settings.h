@@ -30,6 +30,9 @@ struct SettingsView {
   // The browser whose cookies the engine may read ("Use cookies from"); none
   // for "none" and for any value the engine does not know.
   std::optional<std::string> cookiesFrom() const;
+  // What a source no longer lists keeps its file where it is (removedTracks
+  // "keep"), or has it moved into the batch folder's "Removed" folder ("move").
+  bool moveRemoved() const;
 };
 
 // The browsers the engine reads cookies from, as its --cookies-from-browser names them.

@@ -45,6 +45,7 @@ void reportStartFailure(const std::string& description) {
 // The core once its settings and queue are in.
 app::Core& started(AppLoop& loop, app::Core& core) {
   loop.run(core.start());
+  core.keepSourcesInSync();
   return core;
 }
 }  // namespace

@@ -1,13 +1,17 @@
-// sondrel-cli get end to end: an Apple Music album from the fixture server,
-// the fake engine in the tools folder, the real finder, encoder and queue.
+// sondrel-cli get and sync end to end: an Apple Music album from the fixture
+// server, the fake engine in the tools folder, the real finder, encoder and
+// queue.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "core/pipeline/script_runtime.h"
@@ -30,7 +34,9 @@ struct Song {
 
 Json musicSearchAnswer(const std::vector<Song>& list = {{"vid00000001", "First"},
                                                         {"vid00000002", "Second"},
-                                                        {"vid00000003", "Third"}}) {
+                                                        {"vid00000003", "Third"},
+                                                        {"vid00000004", "Fourth"},
+                                                        {"vid00000005", "Fifth"}}) {
   Json songs = Json::array();
   for (auto [id, title] : list) {
     auto column = [](Json runs) {
@@ -63,13 +69,16 @@ Json musicSearchAnswer(const std::vector<Song>& list = {{"vid00000001", "First"}
                                                        {{"contents", songs}}}}})}}}}}}}}})}}}}}};
 }
 
-std::string albumPage(int tracks) {
+// The album's tracks by position in this list: "First" is track 80, "Second" 81, and so on.
+const std::vector<std::string> kTitles = {"First", "Second", "Third", "Fourth", "Fifth"};
+
+std::string albumPage(const std::vector<std::string>& titles) {
   Json list = Json::array();
-  const char* titles[] = {"First", "Second", "Third"};
-  for (int i = 0; i < tracks; ++i) {
+  for (const std::string& title : titles) {
+    auto at = std::find(kTitles.begin(), kTitles.end(), title) - kTitles.begin();
     list.push_back(
-        {{"name", titles[i]},
-         {"url", "https://music.apple.com/us/album/test-album/77?i=" + std::to_string(80 + i)},
+        {{"name", title},
+         {"url", "https://music.apple.com/us/album/test-album/77?i=" + std::to_string(80 + at)},
          {"duration", "PT1S"}});
   }
   Json album{{"@type", "MusicAlbum"},
@@ -102,7 +111,8 @@ class GetCommandTest : public ::testing::Test {
         temp / "data",
         {"music.apple.com", "music.youtube.com", "www.youtube.com", "lrclib.net", "img.example"},
         server);
-    server.on("GET", "/us/album/77", FixtureResponse::text(albumPage(3)));
+    server.on("GET", "/us/album/77",
+              FixtureResponse::text(albumPage({"First", "Second", "Third"})));
     server.on("POST", "/youtubei/v1/search", FixtureResponse::json(musicSearchAnswer().dump()));
     server.on("GET", "/api/get",
               FixtureResponse::json(
@@ -112,15 +122,19 @@ class GetCommandTest : public ::testing::Test {
   void engineConf(const std::string& extra) {
     writeWholeFile(temp / "data/tools/yt-dlp.conf", "source=" + testAudio() + "\n" + extra);
   }
-  std::string command(const std::string& args) {
+  std::string command(const std::string& args, const std::string& name = "get " + kLink) {
     return "SONDREL_DATA_DIR=" + shellQuoted(temp / "data") +
            " SONDREL_DOWNLOAD_DIR=" + shellQuoted(temp / "Music") + " " + shellQuoted(cliPath()) +
-           " get " + "https://music.apple.com/us/album/test-album/77 " + args;
+           " " + name + " " + args;
   }
   // Runs the command; answers (exit status, standard output).
-  std::pair<int, std::string> get(const std::string& args = "") {
+  std::pair<int, std::string> get(const std::string& args = "") { return cli(command(args)); }
+  std::pair<int, std::string> sync(const std::string& args = "") {
+    return cli(command(args, "sync"));
+  }
+  std::pair<int, std::string> cli(const std::string& command) {
     std::string output;
-    FILE* pipe = popen((command(args) + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     char buffer[4096];
     while (std::size_t read = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
     int status = pclose(pipe);
@@ -128,12 +142,13 @@ class GetCommandTest : public ::testing::Test {
   }
   // Starts the command in a process group of its own, with the engine it
   // starts; its output goes to `output`.
-  pid_t start(const std::string& args, const std::string& output = "/dev/null") {
+  pid_t start(const std::string& args, const std::string& output = "/dev/null",
+              const std::string& name = "get " + kLink) {
     pid_t child = fork();
     if (child == 0) {
       setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", (command(args) + " > " + shellQuoted(output) + " 2>&1").c_str(),
-            nullptr);
+      execl("/bin/sh", "sh", "-c",
+            (command(args, name) + " > " + shellQuoted(output) + " 2>&1").c_str(), nullptr);
       _exit(127);
     }
     return child;
@@ -174,6 +189,16 @@ class GetCommandTest : public ::testing::Test {
       "02 Old Band - Second.lrc", "03 Old Band - Third.flac", "03 Old Band - Third.lrc",
       "Test Album.m3u8"};
 
+  // The saved files' names in the playlist file, in its order.
+  std::vector<std::string> playlistOrder() {
+    std::vector<std::string> order;
+    std::istringstream lines(readWholeFile(folder() + "/Test Album.m3u8"));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != '#') order.push_back(line);
+    return order;
+  }
+
+  inline static const std::string kLink = "https://music.apple.com/us/album/test-album/77";
   TempFolder temp;
   FixtureServer server;
 };
@@ -413,6 +438,90 @@ TEST_F(LongFileTest, FailsWithCandidatesToPickWhenNoPickIsLeft) {
     EXPECT_NE(candidate["url"], "https://www.youtube.com/watch?v=vidLongFile");
   EXPECT_FALSE(fs::exists(folder() + "/01 Old Band - First.m4a"));
   EXPECT_TRUE(fs::exists(folder() + "/02 Old Band - Second.m4a"));
+}
+
+TEST_F(GetCommandTest, SyncFetchesOnlyWhatTheSourceGainedAndSetsAsideWhatItDropped) {
+  writeWholeFile(temp / "data/settings.json", R"({"removedTracks":"move"})");
+  auto [status, output] = sync(kLink);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "Test Album: 3 new, 0 removed\n");
+  std::map<std::string, fs::file_time_type> before;
+  for (const std::string& name : names(folder()))
+    if (name.ends_with(".mp3")) before[name] = fs::last_write_time(folder() + "/" + name);
+  ASSERT_EQ(before.size(), 3u);
+
+  // Third leaves, Fourth and Fifth come in, First moves behind them.
+  server.on("GET", "/us/album/77",
+            FixtureResponse::text(albumPage({"Second", "Fourth", "First", "Fifth"})));
+  std::size_t runsBefore = engineRuns().size();
+  auto [again, changed] = sync();
+  ASSERT_EQ(again, 0) << changed;
+  std::vector<std::string> runs = engineRuns();
+  EXPECT_EQ(
+      std::vector<std::string>(runs.begin() + static_cast<std::ptrdiff_t>(runsBefore), runs.end()),
+      (std::vector<std::string>{"https://www.youtube.com/watch?v=vid00000004",
+                                "https://www.youtube.com/watch?v=vid00000005"}));
+  EXPECT_EQ(changed, "Test Album: 2 new, 1 removed\n");
+  EXPECT_EQ(
+      names(folder()),
+      (std::set<std::string>{
+          "01 Old Band - First.mp3", "01 Old Band - First.lrc", "02 Old Band - Second.mp3",
+          "02 Old Band - Second.lrc", "02 Old Band - Fourth.mp3", "02 Old Band - Fourth.lrc",
+          "04 Old Band - Fifth.mp3", "04 Old Band - Fifth.lrc", "Removed", "Test Album.m3u8"}));
+  EXPECT_EQ(names(folder() + "/Removed"),
+            (std::set<std::string>{"03 Old Band - Third.mp3", "03 Old Band - Third.lrc"}));
+  for (const auto& [name, written] : before)
+    if (fs::exists(folder() + "/" + name))
+      EXPECT_EQ(fs::last_write_time(folder() + "/" + name), written) << name;
+  EXPECT_EQ(playlistOrder(),
+            (std::vector<std::string>{"02 Old Band - Second.mp3", "02 Old Band - Fourth.mp3",
+                                      "01 Old Band - First.mp3", "04 Old Band - Fifth.mp3"}));
+  Json queue = saved();
+  ASSERT_EQ(queue["items"].size(), 5u);
+  EXPECT_TRUE(queue["batches"][0]["keepInSync"]);
+  for (const auto& item : queue["items"])
+    EXPECT_EQ(item.contains("removed"), item["track"]["title"] == "Third");
+
+  // The service down: nothing changes, and the batch says why.
+  server.on("GET", "/us/album/77", FixtureResponse::json("{}", 503));
+  auto [failed, why] = sync();
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(why, "Test Album: Apple Music answered 503. Try again shortly.\n");
+  Json after = saved();
+  EXPECT_EQ(after["items"], queue["items"]);
+  EXPECT_EQ(after["batches"][0]["checkError"], "Apple Music answered 503. Try again shortly.");
+}
+
+TEST_F(GetCommandTest, SyncKilledAtAnyInstantLeavesEachTrackOnceWhenRunAgain) {
+  using Clock = std::chrono::steady_clock;
+  engineConf("delay=0.2\n");
+  writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
+  ASSERT_EQ(sync(kLink).first, 0);
+  Json first = saved();
+  server.on("GET", "/us/album/77",
+            FixtureResponse::text(albumPage({"First", "Second", "Third", "Fourth", "Fifth"})));
+  auto begun = Clock::now();
+  ASSERT_EQ(sync().first, 0);
+  auto whole = Clock::now() - begun;
+  std::set<std::string> all = names(folder());
+  ASSERT_EQ(all.size(), 11u);
+
+  for (int k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(std::to_string(k) + "/9 through");
+    for (const char* name : {"04 Old Band - Fourth.mp3", "04 Old Band - Fourth.lrc",
+                             "05 Old Band - Fifth.mp3", "05 Old Band - Fifth.lrc"})
+      fs::remove(folder() + "/" + name);
+    writeWholeFile(temp / "data/queue.json", first.dump());
+    pid_t child = start("", "/dev/null", "sync");
+    std::this_thread::sleep_for(whole * k / 9);
+    killAll(child);
+    auto [status, output] = sync();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(names(folder()), all);
+    Json queue = saved();
+    ASSERT_EQ(queue["items"].size(), 5u);
+    for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
+  }
 }
 
 }  // namespace

@@ -158,6 +158,12 @@ PipelineServices QueueKit::services() {
     track.albumArtist = track.albumArtist.value_or("Album Artist");
     co_return track;
   };
+  services.listSource = [this](std::string source, CancelToken) -> Task<catalogue::SourceListing> {
+    listed.push_back(source);
+    if (listingHeld) co_await Future<void>(*listingHeld).wait();
+    if (!listingFailure.empty()) throw std::runtime_error(listingFailure);
+    co_return listing;
+  };
   services.fetchLyrics = [this](catalogue::Track track, CancelToken cancel) {
     return lyrics.fetchLyrics(std::move(track), std::move(cancel));
   };

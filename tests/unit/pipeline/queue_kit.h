@@ -89,6 +89,12 @@ class QueueKit {
   std::string matchedBy = "ytmusic_song";            // the finder's strategy for its picks
   std::vector<std::string> nextPicks;                // video ids of the finder's next picks
   int finderCalls = 0;
+  // What a batch's source lists when opened again, or the message it fails with.
+  catalogue::SourceListing listing;
+  std::string listingFailure;
+  std::vector<std::string> listed;  // the sources opened, in order
+  // While set and unsettled, opening a source waits for it.
+  std::optional<Future<void>> listingHeld;
   std::vector<std::pair<std::string, int>> states;  // (state, progress) changes of every item
 
  private:

@@ -629,7 +629,8 @@ TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid
     item.attempts = 1;
     return item;
   };
-  Batch batch{"b1", "album:alb1", "Album", std::nullopt, 5, true, kit.music() + "/Album", {}};
+  Batch batch{"b1", "album:alb1", "Album", std::nullopt, 5, true, kit.music() + "/Album",
+              {},   {},           {},      {},           {}};
   // Text the file must escape, or keep as it is, beside plain text.
   Json kept = finished(2, "Zweite \"Stück\" \\ Tab\t🎵");
   std::string elsewhere = kit.music() + "/elsewhere/Nine \"été\"\t\\.mp3";

@@ -129,6 +129,13 @@ describe("the history row's status and the page's summary", () => {
     expect(historyStatus(done, counts(items))).toEqual({ text: status, error });
     expect(batchSummary(counts(items))).toBe(summary);
   });
+
+  it("adds what the last check of the source brought", () => {
+    const items = [item("done", 100), item("done", 100), item("failed")];
+    expect(historyStatus(true, counts(items), 2)).toEqual({ text: "2 songs · 1 failed · 2 new", error: true });
+    expect(batchSummary(counts(items), 2)).toBe("2 of 3 downloaded · 1 failed · 2 new");
+    expect(historyStatus(true, counts(items), 0).text).toBe("2 songs · 1 failed");
+  });
 });
 
 describe("YouTube's hold on a batch", () => {

@@ -18,16 +18,23 @@ function services(items: MenuItemView[], anyDone = true) {
     cancelBatch: op("cancelBatch"),
     removeBatch: op("removeBatch"),
     clearFinished: op("clearFinished"),
+    checkBatch: op("checkBatch"),
+    setKeepInSync: (batchId: string, on: boolean) => {
+      calls.push(`setKeepInSync ${batchId} ${on}`);
+      return Promise.resolve(true);
+    },
   };
   return { provided, calls };
 }
 
-// Label, with "(off)" when disabled and "!" when drawn in the error colour.
+// Label, with "(off)" when disabled, "!" when drawn in the error colour and
+// "[x]" or "[ ]" for a switch.
 function shape(entries: MenuEntry[]): string[] {
   return entries.map((entry) =>
     entry === "separator"
       ? "---"
-      : `${entry.icon ?? "-"} ${entry.label}${entry.disabled ? " (off)" : ""}${entry.danger ? " !" : ""}`,
+      : `${entry.icon ?? "-"} ${entry.label}${entry.disabled ? " (off)" : ""}${entry.danger ? " !" : ""}` +
+        (entry.checked === undefined ? "" : entry.checked ? " [x]" : " [ ]"),
   );
 }
 
@@ -80,6 +87,45 @@ describe("batchMenu", () => {
       true,
       ["play Play", "folder Show in Finder", "---", "trash Remove from history !", "- Clear finished downloads"],
     ],
+    [
+      "a playlist kept in sync",
+      { ...finished, source: "playlist:p1", keepInSync: true },
+      [done],
+      true,
+      [
+        "play Play",
+        "folder Show in Finder",
+        "---",
+        "download Check for new tracks",
+        "check Keep in sync [x]",
+        "---",
+        "trash Remove from history !",
+        "- Clear finished downloads",
+      ],
+    ],
+    [
+      "an Apple Music album not kept in sync",
+      { ...finished, source: "apple:album:us:77" },
+      [done],
+      true,
+      [
+        "play Play",
+        "folder Show in Finder",
+        "---",
+        "download Check for new tracks",
+        "- Keep in sync [ ]",
+        "---",
+        "trash Remove from history !",
+        "- Clear finished downloads",
+      ],
+    ],
+    [
+      "a single song, which cannot change",
+      { ...finished, source: "track:t1" },
+      [done],
+      true,
+      ["play Play", "folder Show in Finder", "---", "trash Remove from history !", "- Clear finished downloads"],
+    ],
   ])("%s", (_, batch, items, anyDone, expected) => {
     expect(shape(batchMenu(services(items, anyDone).provided, batch, () => {}))).toEqual(expected);
   });
@@ -91,6 +137,18 @@ describe("batchMenu", () => {
     for (const label of ["Play", "Show in Finder", "Retry failed", "Cancel", "Clear finished downloads"])
       byLabel(label).onSelect();
     expect(calls).toEqual(["playBatch b1", "revealBatch b1", "retryFailed b1", "cancelBatch b1", "clearFinished"]);
+  });
+
+  it("checks the source and flips the switch of this batch", () => {
+    for (const keepInSync of [false, true]) {
+      const { provided, calls } = services([done]);
+      const entries = batchMenu(provided, { ...finished, source: "podcast:9", keepInSync }, () => {}).filter(
+        (entry): entry is MenuItem => entry !== "separator",
+      );
+      for (const label of ["Check for new tracks", "Keep in sync"])
+        entries.find((entry) => entry.label === label)!.onSelect();
+      expect(calls).toEqual(["checkBatch b1", `setKeepInSync b1 ${!keepInSync}`]);
+    }
   });
 
   it("tells that the batch went only once the queue has removed it", async () => {

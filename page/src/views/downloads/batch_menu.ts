@@ -3,11 +3,14 @@
 
 import type { MenuEntry } from "../../state/menu";
 import { uiText } from "../../strings";
+import { sourceLabel } from "./batch_figures";
 
 export interface MenuBatch {
   id: string;
   done: boolean;
   folder?: string | null;
+  source?: string | null;
+  keepInSync?: boolean | null;
 }
 
 export interface MenuItemView {
@@ -27,6 +30,16 @@ export interface BatchMenuServices {
   cancelBatch(batchId: string): Promise<boolean>;
   removeBatch(batchId: string): Promise<boolean>;
   clearFinished(): Promise<boolean>;
+  checkBatch(batchId: string): Promise<boolean>;
+  setKeepInSync(batchId: string, on: boolean): Promise<boolean>;
+}
+
+// Sources that change after a download: everything but a single song or a search.
+const listedKinds = new Set(["album", "playlist", "artist", "podcast"]);
+
+export function canSync(batch: MenuBatch): boolean {
+  const label = sourceLabel(batch.source ?? undefined);
+  return !!label && listedKinds.has(label.kind);
 }
 
 // Whether the batch has anything to show in the file manager.
@@ -59,6 +72,19 @@ export function batchMenu(
     entries.push({ label: uiText("retryFailed"), icon: "retry", onSelect: () => void services.retryFailed(batch.id) });
   if (!batch.done)
     entries.push({ label: uiText("cancel"), icon: "close", onSelect: () => void services.cancelBatch(batch.id) });
+  if (canSync(batch)) {
+    const kept = !!batch.keepInSync;
+    entries.push(
+      "separator",
+      { label: uiText("checkNow"), icon: "download", onSelect: () => void services.checkBatch(batch.id) },
+      {
+        label: uiText("keepInSync"),
+        ...(kept ? { icon: "check" as const } : {}),
+        checked: kept,
+        onSelect: () => void services.setKeepInSync(batch.id, !kept),
+      },
+    );
+  }
   entries.push(
     "separator",
     {

@@ -10,7 +10,12 @@ const count = (n: number) => formatCount(n);
 
 // The history row's second line after the kind; `error` while a finished
 // batch has failures.
-export function historyStatus(done: boolean, counts: BatchCounts): { text: string; error: boolean } {
+// `fresh`: the tracks the last check of the source brought.
+export function historyStatus(
+  done: boolean,
+  counts: BatchCounts,
+  fresh?: number | null,
+): { text: string; error: boolean } {
   if (!done)
     return { text: uiText("downloadingOf", { done: count(counts.done), total: count(counts.counted) }), error: false };
   const error = counts.failed > 0;
@@ -18,15 +23,17 @@ export function historyStatus(done: boolean, counts: BatchCounts): { text: strin
   const parts = [counts.done === 1 ? uiText("songCount") : uiText("songsCount", { n: count(counts.done) })];
   if (counts.failed) parts.push(uiText("failedCount", { n: count(counts.failed) }));
   if (counts.cancelled) parts.push(uiText("cancelledCount", { n: count(counts.cancelled) }));
+  if (fresh) parts.push(uiText("newCount", { n: count(fresh) }));
   return { text: parts.join(joiner), error };
 }
 
 // The batch page's line under its title.
-export function batchSummary(counts: BatchCounts): string {
+export function batchSummary(counts: BatchCounts, fresh?: number | null): string {
   const parts = [uiText("doneOf", { done: count(counts.done), total: count(counts.counted) })];
   if (counts.failed) parts.push(uiText("failedCount", { n: count(counts.failed) }));
   if (counts.cancelled) parts.push(uiText("cancelledCount", { n: count(counts.cancelled) }));
   if (counts.skipped) parts.push(uiText("skippedCount", { n: count(counts.skipped) }));
+  if (fresh) parts.push(uiText("newCount", { n: count(fresh) }));
   return parts.join(joiner);
 }
 

@@ -40,7 +40,10 @@ function Header({ row }: { row: RowFigures<Batch, QueueItem> }) {
         <h1 class="batch-title" data-tip={batch.title}>
           {batch.title}
         </h1>
-        <p class="batch-summary">{batchSummary(counts)}</p>
+        <p class="batch-summary">{batchSummary(counts, batch.newCount)}</p>
+        {batch.checkError && (
+          <p class="batch-check-error">{uiText("checkFailed", { message: batch.checkError })}</p>
+        )}
       </div>
     </header>
   );
@@ -163,13 +166,23 @@ export function BatchPage({ batchId, services }: { batchId: string; services: Do
     [batchId],
   );
   if (!row) return null;
+  const listed = row.items.filter((item) => !item.removed);
+  const dropped = row.items.filter((item) => item.removed);
   return (
     <section class="batch-page">
       <Header row={row} />
       <Actions row={row} services={services} />
       {row.held && <PauseNotice pause={row.held} services={services} />}
       <SectionHead row={row} services={services} />
-      <Table items={row.items} services={services} />
+      <Table items={listed} services={services} />
+      {dropped.length > 0 && (
+        <>
+          <div class="batch-section-head">
+            <h2>{uiText("removedHeading")}</h2>
+          </div>
+          <Table items={dropped} services={services} />
+        </>
+      )}
     </section>
   );
 }

@@ -15,6 +15,7 @@ import {
   toast,
 } from "../../shell/app";
 import { player } from "../../state/the_player";
+import { uiText } from "../../strings";
 import { batchMenu } from "./batch_menu";
 import { BatchRows } from "./batch_rows";
 import { BatchPage } from "./batch_view";
@@ -45,6 +46,16 @@ const menuServices = {
   cancelBatch: (batchId: string) => run(() => api.cancelBatch({ batchId })),
   removeBatch: (batchId: string) => run(() => api.removeBatch({ batchId })),
   clearFinished: () => run(() => api.clearFinished()),
+  checkBatch: (batchId: string) =>
+    run(async () => {
+      const report = await api.checkBatch({ batchId });
+      toast(
+        report.error
+          ? uiText("checkFailed", { message: report.error })
+          : uiText("syncResult", { title: report.title, n: report.added, m: report.removed }),
+      );
+    }),
+  setKeepInSync: (batchId: string, on: boolean) => run(() => api.setKeepInSync({ batchId, on })),
 };
 
 export const downloads: DownloadsServices = {

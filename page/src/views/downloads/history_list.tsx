@@ -87,7 +87,7 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
   const shown = useFollow(navigation.subscribe.bind(navigation), () => shownBatch(navigation) === batchId, [batchId]);
   if (!row) return null;
   const { batch, label, counts, progress, playing, held } = row;
-  const status = historyStatus(batch.done, counts);
+  const status = historyStatus(batch.done, counts, batch.newCount);
   const openMenu = (event: MouseEvent) => {
     // Leaving the history returns home only when this batch's page is on show.
     const removed = () => {

@@ -30,6 +30,7 @@ const drawerSettings = {
       lyrics: held.lyrics ?? true,
       playlistFiles: held.playlistFiles ?? true,
       cookiesFrom: typeof held.cookiesFrom === "string" ? held.cookiesFrom : "none",
+      removedTracks: held.removedTracks ?? "keep",
       theme: held.theme ?? "dark",
     };
   },

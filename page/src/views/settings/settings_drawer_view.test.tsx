@@ -33,6 +33,7 @@ const stored: DrawerSettings = {
   lyrics: true,
   playlistFiles: true,
   cookiesFrom: "none",
+  removedTracks: "keep",
   theme: "dark",
 };
 const installed: EngineState = {
@@ -135,6 +136,7 @@ describe("SettingsDrawerView", () => {
       ["Synced lyrics (.lrc)", ""],
       ["Playlist file (.m3u8)", ""],
       ["Use cookies from", "None"],
+      ["Tracks a source drops", "Keep where they are"],
       ["Theme", "Dark"],
     ]);
     expect(host.querySelector<HTMLElement>(".settings-folder")!.dataset.tip).toBe(stored.downloadDir);
@@ -146,6 +148,7 @@ describe("SettingsDrawerView", () => {
     ["the format", () => choose("Format", "M4A · AAC as streamed, not re-encoded"), { format: "m4a" }],
     ["the theme", () => choose("Theme", "System"), { theme: "system" }],
     ["the browser to take cookies from", () => choose("Use cookies from", "Firefox"), { cookiesFrom: "firefox" }],
+    ["what happens to dropped tracks", () => choose("Tracks a source drops", "Move to “Removed”"), { removedTracks: "move" }],
     ["the lyrics", async () => act(() => control("Synced lyrics (.lrc)").click()), { lyrics: false }],
     [
       "the playlist files",

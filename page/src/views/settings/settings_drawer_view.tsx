@@ -23,6 +23,7 @@ export interface DrawerSettings {
   lyrics: boolean;
   playlistFiles: boolean;
   cookiesFrom: string;
+  removedTracks: string;
   theme: string;
 }
 
@@ -57,6 +58,11 @@ const concurrencyOptions: DropdownOption<number>[] = [1, 2, 3, 4, 5, 6, 7, 8].ma
   value: n,
   label: String(n),
 }));
+
+const removedOptions = (): DropdownOption<string>[] => [
+  { value: "keep", label: uiText("removedKeep") },
+  { value: "move", label: uiText("removedMove") },
+];
 
 const themeOptions = (): DropdownOption<string>[] =>
   (["system", "light", "dark"] as const).map((value) => ({ value, label: uiText(value) }));
@@ -122,6 +128,15 @@ export function SettingsDrawerView(props: SettingsDrawerViewProps) {
         </Row>
         <Row label={uiText("cookiesFrom")} note={cookiesNote(current.cookiesFrom)}>
           <CookiesPicker value={current.cookiesFrom} onChange={(cookiesFrom) => change({ cookiesFrom })} />
+        </Row>
+        <Row label={uiText("removedTracks")}>
+          <Dropdown
+            label={uiText("removedTracks")}
+            value={current.removedTracks}
+            options={removedOptions()}
+            onChange={(removedTracks) => change({ removedTracks })}
+            align="end"
+          />
         </Row>
         <Row label={uiText("theme")}>
           <Dropdown
