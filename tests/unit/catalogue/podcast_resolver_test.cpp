@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/catalogue/catalogue_caches.h"
+#include "core/catalogue/source_listing.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/endpoints.h"
@@ -155,6 +156,27 @@ TEST_F(PodcastResolverTest, FiveThousandEpisodeFeedOpens) {
   EXPECT_EQ(page.total, 5000);
   ASSERT_EQ(page.tracks.size(), 5000u);
   EXPECT_EQ(page.tracks[0].direct->fileName, "Episode 5000.mp3");
+}
+
+TEST_F(PodcastResolverTest, APodcastPageKeyListsItsFeedAgainThroughTheDirectory) {
+  server.on("GET", "/lookup?id=42&entity=podcast",
+            FixtureResponse::json(Json{{"results", Json::array({nightShift()})}}.dump()));
+  SourceListing listing = loop.run(listSource("podcast:42"));
+  EXPECT_EQ(listing.title, "The Night Shift");
+  // The same episodes, in the feed's order, as opening the show gives.
+  ASSERT_EQ(listing.tracks.size(), 3u);
+  EXPECT_EQ(listing.tracks[0].title, "Episode One: The Start");
+  EXPECT_EQ(listing.tracks[0].id.substr(0, 9), "pod:42:0:");
+  EXPECT_TRUE(listing.tracks[0].direct);
+
+  // A collection the directory no longer has.
+  server.on("GET", "/lookup?id=43&entity=podcast", FixtureResponse::json(R"({"results":[]})"));
+  try {
+    loop.run(listSource("podcast:43"));
+    ADD_FAILURE() << "listed a podcast the directory does not know";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "This podcast isn't in the public podcast directory.");
+  }
 }
 
 }  // namespace
