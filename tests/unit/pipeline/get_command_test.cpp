@@ -456,11 +456,13 @@ TEST_F(GetCommandTest, SyncFetchesOnlyWhatTheSourceGainedAndSetsAsideWhatItDropp
   std::size_t runsBefore = engineRuns().size();
   auto [again, changed] = sync();
   ASSERT_EQ(again, 0) << changed;
+  // Two at once, in either order.
   std::vector<std::string> runs = engineRuns();
   EXPECT_EQ(
-      std::vector<std::string>(runs.begin() + static_cast<std::ptrdiff_t>(runsBefore), runs.end()),
-      (std::vector<std::string>{"https://www.youtube.com/watch?v=vid00000004",
-                                "https://www.youtube.com/watch?v=vid00000005"}));
+      std::set<std::string>(runs.begin() + static_cast<std::ptrdiff_t>(runsBefore), runs.end()),
+      (std::set<std::string>{"https://www.youtube.com/watch?v=vid00000004",
+                             "https://www.youtube.com/watch?v=vid00000005"}));
+  EXPECT_EQ(runs.size(), runsBefore + 2);
   EXPECT_EQ(changed, "Test Album: 2 new, 1 removed\n");
   EXPECT_EQ(
       names(folder()),
