@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/catalogue/source_listing.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/runtime/app_loop.h"
 #include "tests/support/fake_clock.h"
@@ -116,6 +117,26 @@ TEST_F(SpotifyPagesTest, LongAlbumsOpenWithTheirFirstHundred) {
   EXPECT_EQ(last.items.front().title, "Track 201");
   EXPECT_EQ(last.next, std::nullopt);
   EXPECT_EQ(last.total, 250);
+}
+
+TEST_F(SpotifyPagesTest, AListedSourceIsTheWholeListInItsContext) {
+  spotify.query("queryAlbumTracks", [](const Json& v) { return albumSlice(250, v); });
+  spotify.embed("album", kAlbumId, albumEmbedWith(100));
+  SourceListing listing = run(listSource("album:" + kAlbumId));
+  ASSERT_EQ(listing.tracks.size(), 250u);
+  EXPECT_FALSE(listing.placement);
+  for (std::size_t i : {std::size_t{0}, std::size_t{100}, std::size_t{249}}) {
+    const Track& track = listing.tracks[i];
+    EXPECT_EQ(track.title, "Track " + std::to_string(i + 1));
+    EXPECT_EQ(track.albumId, kAlbumId) << i;
+    EXPECT_EQ(track.album, listing.title) << i;
+    EXPECT_EQ(track.tracksCount, 250) << i;
+  }
+  for (const char* key : {"track:x", "search:words", "apple:track:us:1", "nothing"}) {
+    EXPECT_FALSE(isListedSource(key)) << key;
+    EXPECT_THROW(run(listSource(key)), std::invalid_argument) << key;
+  }
+  EXPECT_TRUE(isListedSource("apple:playlist:us:pl.abc"));
 }
 
 TEST_F(SpotifyPagesTest, AlbumFallsBackToItsEmbedPage) {
