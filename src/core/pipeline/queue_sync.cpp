@@ -20,10 +20,6 @@ constexpr const char* kNoSource = "This download has no source to check.";
 constexpr const char* kNothingListed = "The source lists no tracks now; nothing was changed.";
 constexpr const char* kGone = "That download is no longer in the history.";
 
-bool startsWith(const std::string& text, std::string_view start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
 // Each listed track's place: the listing's own, else its position.
 std::vector<catalogue::Placement> placesOf(const catalogue::SourceListing& listing) {
   std::vector<catalogue::Placement> places;
@@ -125,8 +121,8 @@ Task<SyncReport> DownloadQueue::runCheck(std::string batchId) {
 
   // An artist batch holds its top tracks beside the discography; only what
   // came from the releases (it has a sub-folder) can leave with them.
-  bool artist = startsWith(*source, "artist:");
-  bool podcast = startsWith(*source, "podcast:");
+  bool artist = source->starts_with("artist:");
+  bool podcast = source->starts_with("podcast:");
   std::vector<catalogue::Placement> places = placesOf(listing);
   std::map<std::string, std::size_t> listed;
   int after = 0;
@@ -215,7 +211,7 @@ Task<void> DownloadQueue::setAside(std::vector<std::string> keys, std::string fo
   std::string aside = bridge::join({folder, kRemovedFolder});
   for (const std::string& key : keys) {
     QueueItem* item = items_.find(key);
-    if (!item || !item->removed || !item->path || !startsWith(*item->path, inside)) continue;
+    if (!item || !item->removed || !item->path || !item->path->starts_with(inside)) continue;
     if (item->state != itemState::done && item->state != itemState::skipped) continue;
     std::string from = *item->path;
     bool shared = std::any_of(items_.begin(), items_.end(), [&](const auto& other) {
