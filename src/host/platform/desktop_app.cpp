@@ -20,10 +20,6 @@
 namespace sondrel::platform {
 
 namespace {
-// The same origin on every start keeps the page's stored theme; a core on
-// another data folder falls back to any free port.
-constexpr int kPreferredPort = 47815;
-
 // A termination request closes the window as the user would.
 gboolean closeWindow(gpointer window) {
   gtk_window_close(GTK_WINDOW(window));
@@ -56,7 +52,7 @@ struct DesktopApp::Running {
   explicit Running(GtkApplication* application)
       : service(started(loop, core), &native, &updater),
         bridge(service, loop,
-               {.assets = server::embeddedPageAssets(), .preferredPort = kPreferredPort}) {
+               {.assets = server::embeddedPageAssets(), .preferredPort = kDesktopPort}) {
     appThread = std::thread([this] { loop.runForever(); });
     // The mark tells the page it runs inside the desktop window.
     window.emplace(application, bridge.url() + "?window");

@@ -7,8 +7,11 @@
 
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "host/app_identity.h"
+#include "host/platform/browser/app_mode_arguments.h"
+#include "host/platform/browser/browser_window_app.h"
 #include "host/platform/desktop_app.h"
 
 namespace {
@@ -32,6 +35,20 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::cout << kUsage;
     return 0;
+  }
+  // A browser named here carries the window instead of our web view: the
+  // window of systems without one, tried out on this one.
+  if (auto browser = platform::environmentValue("SONDREL_BROWSER")) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::string(argv[i]);
+    try {
+      auto profile = platform::browserProfileFolder(platform::BrowserSystem::posix,
+                                                    platform::environmentValue);
+      return platform::runInBrowserWindow({*browser, profile, text}, nullptr);
+    } catch (const std::exception& error) {
+      std::cerr << "error while running Sondrel: " << error.what() << "\n";
+      return 1;
+    }
   }
   // The window's class on X11 and its app id on Wayland: desktops match both
   // to the desktop entry of the same name. GTK capitalises the class unless

@@ -1,0 +1,33 @@
+#pragma once
+// The desktop app with a browser's application window in place of a web
+// view of our own: the core and the bridge as in the GTK window, the page in
+// the browser found by browser_choice.h. Used where we have no web view (and
+// on Linux when SONDREL_BROWSER names a browser).
+
+#include <optional>
+#include <string>
+
+#include "core/app/native_facilities.h"
+#include "host/platform/browser/browser_choice.h"
+
+namespace sondrel::platform {
+
+// The process environment as an EnvLookup.
+std::optional<std::string> environmentValue(const std::string& name);
+
+// The first installed browser of browserCandidates(), or none.
+std::optional<std::string> installedBrowser(BrowserSystem system);
+
+struct BrowserWindowStart {
+  std::string browser;
+  std::string profileFolder;
+  // A link or search for the page to open, or empty.
+  std::string openText;
+};
+
+// Runs until the browser window closes, or until SIGINT or SIGTERM, which
+// close it; answers the exit status. `native` may be null: the page's native
+// commands then answer that they need the desktop app.
+int runInBrowserWindow(const BrowserWindowStart& start, app::NativeFacilities* native);
+
+}  // namespace sondrel::platform
