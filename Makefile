@@ -1,6 +1,6 @@
 # Entry points: setup, build, test, run, install, package. Each first installs
 # whatever is missing (quick when everything is there).
-.PHONY: setup build test test-sanitize fuzz run screenshot install uninstall package page-api clean
+.PHONY: setup build test test-sanitize fuzz run screenshot install uninstall package windows-installer page-api clean
 
 # Where `make install` lays out the app; the .deb always uses /usr.
 PREFIX ?= $(HOME)/.local
@@ -46,6 +46,11 @@ uninstall:
 # build/sondrel_<version>_<arch>.deb
 package: build
 	bash scripts/package
+
+# build-windows/sondrel-<version>-windows-x86_64-setup.exe from the Windows
+# program folder build-windows/bin.
+windows-installer: setup
+	bash scripts/windows-installer
 
 # The page's typed commands, written from the core's declarations of them.
 page-api:
