@@ -123,7 +123,7 @@ describe("the browser window", () => {
   it("starts the browser in application mode on the bridge's address with a profile of its own", () => {
     const args = readFileSync(join(app.work, "arguments"), "utf8").trim().split("\n");
     const address = args.find((a) => a.startsWith("--app="))?.slice("--app=".length);
-    assert.match(address, /^http:\/\/127\.0\.0\.1:\d+\/[^/]{16,}\/\?window$/, "loopback address with the secret");
+    assert.match(address, /^http:\/\/127\.0\.0\.1:\d+\/[^/]{16,}\/\?window&browser$/, "loopback address with the secret");
     assert.equal(window.page.url(), address);
     for (const expected of [
       `--user-data-dir=${app.profile}`,
@@ -138,6 +138,14 @@ describe("the browser window", () => {
   it("opens the window at the app's size", async () => {
     const size = await window.page.evaluate(() => [window.outerWidth, window.outerHeight]);
     assert.deepEqual(size, [1200, 820]);
+  });
+
+  it("keeps the window from being made smaller than 900 × 600", async () => {
+    const size = () => window.page.evaluate(() => [window.outerWidth, window.outerHeight]);
+    await window.page.evaluate(() => window.resizeTo(700, 500));
+    await waitFor(async () => String(await size()) === "900,600", "the window back at 900 × 600");
+    await window.page.evaluate(() => window.resizeTo(1200, 820));
+    await waitFor(async () => String(await size()) === "1200,820", "the window at 1200 × 820 again");
   });
 
   it("takes a link in the search box and opens it", async () => {

@@ -10,6 +10,9 @@ import type { ThemeSetting } from "../state/theme";
 // The desktop window opens the page with this mark; a browser pointed at
 // the headless server has none.
 export const insideHost = new URLSearchParams(location.search).has("window");
+// The desktop window is a browser's application window, whose size the page
+// keeps to the minimum.
+export const inBrowserWindow = insideHost && new URLSearchParams(location.search).has("browser");
 
 export const openLink = (text: string): Promise<ShownPage> =>
   api.openLink({ text }) as unknown as Promise<ShownPage>;

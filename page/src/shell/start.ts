@@ -21,6 +21,7 @@ import * as core from "./core_calls";
 import { playback } from "./places";
 import { installShortcuts } from "./shortcuts";
 import { toggleDrawer, toggleSidebar } from "./top_bar";
+import { keepMinimumSize } from "./window_minimum";
 
 function followTheme(): void {
   const light = window.matchMedia("(prefers-color-scheme: light)");
@@ -81,6 +82,7 @@ async function openHandedText(): Promise<void> {
 export function startShell(painted: Promise<void>): void {
   followTheme();
   wireShortcuts();
+  if (core.inBrowserWindow) keepMinimumSize(window);
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());

@@ -64,8 +64,9 @@ int runInBrowserWindow(const BrowserWindowStart& start, app::NativeFacilities* n
       stoppedByUs = true;
       cancels.cancel(kBrowserJob);
     });
-    // The mark tells the page it runs inside the desktop window.
-    auto arguments = appModeArguments(bridge.url() + "?window", start.profileFolder);
+    // The marks tell the page it runs inside the desktop window, and that the
+    // window is a browser's, whose smallest size the page keeps.
+    auto arguments = appModeArguments(bridge.url() + "?window&browser", start.profileFolder);
     auto window = [&]() -> Task<void> {
       try {
         auto result = co_await runProgram(kBrowserJob, start.browser, std::move(arguments), cancels,
