@@ -49,7 +49,7 @@ const alive = (pid) => {
 
 // Sondrel on a fresh data folder with `browser` (a shell script's body run
 // with the browser's arguments) as its window's browser.
-function startSondrel(browser, args = []) {
+function startSondrel(browser, args = [], env = {}) {
   const work = mkdtempSync(join(tmpdir(), "sondrel-browser-window-"));
   const data = join(work, "data");
   const cache = join(work, "cache");
@@ -61,7 +61,7 @@ function startSondrel(browser, args = []) {
   writeFileSync(wrapper, `#!/bin/sh\n${browser}\n`);
   chmodSync(wrapper, 0o755);
   const child = spawn(join(binDir, "sondrel"), args, {
-    env: { ...appEnv(data, { SONDREL_BROWSER: wrapper, XDG_CACHE_HOME: cache, TEST_WORK: work }), ...session.env },
+    env: { ...appEnv(data, { SONDREL_BROWSER: wrapper, XDG_CACHE_HOME: cache, TEST_WORK: work }), ...session.env, ...env },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let stderr = "";
@@ -200,6 +200,17 @@ describe("the browser window's lifetime", () => {
         app.stderr(),
         /error while running Sondrel: the browser window ended with status 3: Missing X server or \$DISPLAY/,
       );
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it("says so when no browser is to be found", async () => {
+    const app = startSondrel("", [], { SONDREL_BROWSER: "/nowhere/chromium", PATH: "/nowhere" });
+    try {
+      const { code } = await app.exited;
+      assert.equal(code, 1);
+      assert.match(app.stderr(), /error while running Sondrel: no Microsoft Edge, Google Chrome or Chromium found/);
     } finally {
       await app.stop();
     }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "host/app_identity.h"
-#include "host/platform/browser/app_mode_arguments.h"
 #include "host/platform/browser/browser_window_app.h"
 #include "host/platform/desktop_app.h"
 
@@ -38,17 +37,10 @@ int main(int argc, char** argv) {
   }
   // A browser named here carries the window instead of our web view: the
   // window of systems without one, tried out on this one.
-  if (auto browser = platform::environmentValue("SONDREL_BROWSER")) {
+  if (platform::environmentValue("SONDREL_BROWSER")) {
     std::string text;
     for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::string(argv[i]);
-    try {
-      auto profile = platform::browserProfileFolder(platform::BrowserSystem::posix,
-                                                    platform::environmentValue);
-      return platform::runInBrowserWindow({*browser, profile, text}, nullptr);
-    } catch (const std::exception& error) {
-      std::cerr << "error while running Sondrel: " << error.what() << "\n";
-      return 1;
-    }
+    return platform::runAppInBrowserWindow(platform::BrowserSystem::posix, text, nullptr);
   }
   // The window's class on X11 and its app id on Wayland: desktops match both
   // to the desktop entry of the same name. GTK capitalises the class unless

@@ -22,6 +22,11 @@ namespace sondrel::platform {
 
 namespace {
 constexpr const char* kBrowserJob = "browser-window";
+
+int stopWith(const std::string& failure) {
+  std::cerr << "error while running Sondrel: " << failure << std::endl;
+  return 1;
+}
 }  // namespace
 
 std::optional<std::string> environmentValue(const std::string& name) {
@@ -84,12 +89,22 @@ int runInBrowserWindow(const BrowserWindowStart& start, app::NativeFacilities* n
     asio::co_spawn(loop.context(), updater.finishStart(), asio::detached);
     loop.runForever();
     loop.run(core.flush());
-    if (!failure) return 0;
-    std::cerr << "error while running Sondrel: " << *failure << std::endl;
-    return 1;
+    return failure ? stopWith(*failure) : 0;
   } catch (const std::exception& error) {
-    std::cerr << "error while running Sondrel: " << error.what() << std::endl;
-    return 1;
+    return stopWith(error.what());
+  }
+}
+
+int runAppInBrowserWindow(BrowserSystem system, const std::string& openText,
+                          app::NativeFacilities* native) {
+  auto browser = installedBrowser(system);
+  if (!browser)
+    return stopWith("no Microsoft Edge, Google Chrome or Chromium found to open the window in");
+  try {
+    return runInBrowserWindow({*browser, browserProfileFolder(system, environmentValue), openText},
+                              native);
+  } catch (const std::exception& error) {
+    return stopWith(error.what());
   }
 }
 

@@ -25,6 +25,11 @@ struct BrowserWindowStart {
   std::string openText;
 };
 
+// The whole run on `system`: the browser and the profile folder found there,
+// then runInBrowserWindow(); without a browser, says so and answers 1.
+int runAppInBrowserWindow(BrowserSystem system, const std::string& openText,
+                          app::NativeFacilities* native);
+
 // Runs until the browser window closes, or until SIGINT or SIGTERM, which
 // close it; answers the exit status. `native` may be null: the page's native
 // commands then answer that they need the desktop app.
