@@ -29,6 +29,9 @@ std::vector<std::string> appModeArguments(const std::string& url,
       // Sondrel ending stops the browser without its own shutdown; the next
       // window must not offer to restore pages.
       "--hide-crash-restore-bubble",
+      // Edge may start itself again under a compatibility layer and end the
+      // first process, which would read as the window closing.
+      "--edge-skip-compat-layer-relaunch",
       // Edge's own pop-ups and SmartScreen lookups have no place in an app
       // window that only ever shows the loopback page.
       "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection",
