@@ -14,6 +14,7 @@ import { Toasts, type ToastAction } from "../state/toasts";
 import { TooltipState } from "../state/tooltip";
 import type { Settings } from "../api/records";
 import * as core from "./core_calls";
+import { revealLabelKey } from "./reveal_label";
 
 export { engine, queue, settings } from "../state/core_state";
 import { engine, settings } from "../state/core_state";
@@ -66,7 +67,7 @@ export const revealFile = (path: string) => reveal.revealFile(path);
 export const revealBatch = (batch: RevealBatch) => reveal.revealBatch(batch);
 
 export function showInFolderLabel(): string {
-  return uiText(navigator.userAgent.includes("Windows") ? "showInExplorer" : "showInFinder");
+  return uiText(revealLabelKey(navigator.platform));
 }
 
 // Opens the page's menu where the pointer is; a menu opened from the keyboard

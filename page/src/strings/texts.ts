@@ -97,6 +97,7 @@ export const texts = {
   clearFinished: "Clear finished downloads",
   showInExplorer: "Show in Explorer",
   showInFinder: "Show in Finder",
+  showInFolder: "Show in folder",
   fileGone: "That file isn’t there any more.",
   // Keeping a batch in step with its source
   checkNow: "Check for new tracks",
