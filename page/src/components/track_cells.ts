@@ -29,8 +29,10 @@ export interface NumberCellInputs {
   index: number;
 }
 
-// The first that applies wins: the player, then the download, then the
-// library, then the selection. A cancelled download shows nothing of its own.
+// The first that applies wins: the player, then a download under way or
+// failed, then the tick, then a finished download or the library (a ticked
+// row that is already saved still shows that it is ticked). A cancelled
+// download shows nothing of its own.
 export function numberCell({ current, item, inLibrary, selected, index }: NumberCellInputs): NumberCell {
   if (current === "loading") return { kind: "loading" };
   if (current) return { kind: "note", moving: current === "playing" };
@@ -44,12 +46,9 @@ export function numberCell({ current, item, inLibrary, selected, index }: Number
       return { kind: "waiting" };
     case "failed":
       return { kind: "failed", key: item.key, error: item.error ?? "" };
-    case "done":
-    case "skipped":
-      return { kind: "done" };
   }
-  if (inLibrary) return { kind: "done" };
   if (selected) return { kind: "selected" };
+  if (inLibrary || item?.state === "done" || item?.state === "skipped") return { kind: "done" };
   return { kind: "number", n: index + 1 };
 }
 
@@ -58,6 +57,8 @@ export interface TableColumns {
   album: boolean;
 }
 
+// The table's grid at full width; narrower tables drop the plays column first,
+// then the album (see track_table.css), so that the title keeps its room.
 export function gridTemplate({ plays, album }: TableColumns): string {
   return (
     "48px 64px minmax(0, 1fr) " +
@@ -66,6 +67,14 @@ export function gridTemplate({ plays, album }: TableColumns): string {
     (album ? "minmax(0, 0.55fr) " : "") +
     "44px"
   );
+}
+
+export function narrowGrids(columns: TableColumns): Record<string, string> {
+  return {
+    "--track-grid": gridTemplate(columns),
+    "--track-grid-no-plays": gridTemplate({ ...columns, plays: false }),
+    "--track-grid-bare": gridTemplate({ plays: false, album: false }),
+  };
 }
 
 export function hasPlayCounts(tracks: ReadonlyArray<{ playcount?: number | null }>): boolean {

@@ -2,6 +2,7 @@
 // and the player, so that a progress tick or a change of the playing track
 // redraws only the rows concerned.
 
+import { Cover } from "./cover";
 import { Component } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { formatCount, formatDuration, uiText } from "../strings";
@@ -27,6 +28,8 @@ export interface RowServices {
 // What the table hands every row; the same object for the table's lifetime.
 export interface RowActions {
   click(index: number, shift: boolean): void;
+  // The row (or one of its buttons) took the focus.
+  focused(index: number): void;
   play(index: number): void;
   download(track: Track): void;
 }
@@ -38,6 +41,8 @@ interface TrackRowProps {
   inLibrary: boolean;
   albumName: string;
   columns: TableColumns;
+  // The row that holds the table's one tab stop.
+  tabbable: boolean;
   actions: RowActions;
   services: RowServices;
 }
@@ -54,7 +59,7 @@ function useFollowed<T>(read: () => T, subscribe: (listener: () => void) => () =
 // Clicks on the row's own buttons are not clicks on the row.
 const own = (event: Event) => event.stopPropagation();
 
-function NumberContent({ cell, services }: { cell: NumberCell; services: RowServices }) {
+function NumberContent({ cell, services, tabIndex }: { cell: NumberCell; services: RowServices; tabIndex: number }) {
   switch (cell.kind) {
     case "loading":
     case "waiting":
@@ -69,6 +74,7 @@ function NumberContent({ cell, services }: { cell: NumberCell; services: RowServ
           icon="alert"
           size={18}
           class="row-alert"
+          tabIndex={tabIndex}
           label={uiText("retry")}
           tip={cell.error || uiText("retry")}
           onClick={(event) => {
@@ -91,7 +97,8 @@ function NumberContent({ cell, services }: { cell: NumberCell; services: RowServ
   }
 }
 
-function TrackRowView({ track, index, selected, inLibrary, albumName, columns, actions, services }: TrackRowProps) {
+function TrackRowView(props: TrackRowProps) {
+  const { track, index, selected, inLibrary, albumName, columns, tabbable, actions, services } = props;
   const status = useFollowed(
     () => services.statusOf(track.id),
     (listener) => services.subscribeStatus(track.id, listener),
@@ -102,19 +109,35 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
     (listener) => services.subscribeMode(track.id, listener),
     track.id,
   );
-  // The play and download buttons exist only under the pointer: hundreds of
-  // rows would otherwise each carry two of them, unseen.
+  // The play and download buttons exist only under the pointer or the focus:
+  // hundreds of rows would otherwise each carry two of them, unseen.
   const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
+  const near = hovered || focused;
   const cell = numberCell({ current, item: status.item, inLibrary, selected, index });
+  // The failed mark is a retry button of its own; it stays.
+  const playable = near && !current && cell.kind !== "failed";
   const image = track.thumbnail || track.cover;
   const saved = inLibrary && status.path;
+  // Only the row with the tab stop lets Tab into its buttons.
+  const buttonTab = tabbable ? 0 : -1;
   return (
     <div
-      class={`track-row${selected ? " selected" : ""}${current ? " current" : ""}`}
+      class={`track-row inset-focus${selected ? " selected" : ""}${current ? " current" : ""}`}
       role="row"
+      tabIndex={tabbable ? 0 : -1}
+      data-index={index}
       aria-selected={selected}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
+      onFocusCapture={() => {
+        setFocused(true);
+        actions.focused(index);
+      }}
+      onBlurCapture={(event) => {
+        const next = event.relatedTarget as Node | null;
+        if (!next || !event.currentTarget.contains(next)) setFocused(false);
+      }}
       onMouseDown={(event) => {
         // Shift extends the ticks; it should not also select the page's text.
         if (event.shiftKey) event.preventDefault();
@@ -122,16 +145,13 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
       onClick={(event) => actions.click(index, event.shiftKey)}
       onDblClick={() => actions.play(index)}
     >
-      <div class="cell number-cell" role="cell" data-state={cell.kind}>
-        <NumberContent cell={cell} services={services} />
-      </div>
-      <div class="cell cover-cell" role="cell">
-        {image ? <img class="row-cover" src={image} alt="" loading="lazy" decoding="async" /> : <span class="row-cover blank" />}
-        {hovered && !current && (
+      <div class="cell number-cell" role="gridcell" data-state={cell.kind}>
+        {playable ? (
           <IconButton
             icon="play"
             size={18}
             class="row-play"
+            tabIndex={buttonTab}
             label={uiText("play")}
             onClick={(event) => {
               own(event);
@@ -139,9 +159,14 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
             }}
             onDblClick={own}
           />
+        ) : (
+          <NumberContent cell={cell} services={services} tabIndex={buttonTab} />
         )}
       </div>
-      <div class="cell title-cell" role="cell">
+      <div class="cell cover-cell" role="gridcell">
+        <Cover src={image} class="row-cover" lazy />
+      </div>
+      <div class="cell title-cell" role="gridcell">
         <span class="row-title">
           <span class="row-title-text">{track.title}</span>
           {track.explicit && <span class="explicit-badge">E</span>}
@@ -149,23 +174,24 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
         <span class="row-artists">{track.artists.map((artist) => artist.name).join(", ")}</span>
       </div>
       {columns.plays && (
-        <div class="cell plays-cell mono" role="cell">
+        <div class="cell plays-cell mono" role="gridcell">
           {typeof track.playcount === "number" ? formatCount(track.playcount) : ""}
         </div>
       )}
-      <div class="cell time-cell mono" role="cell">
+      <div class="cell time-cell mono" role="gridcell">
         {formatDuration(track.durationMs)}
       </div>
       {columns.album && (
-        <div class="cell album-cell" role="cell">
+        <div class="cell album-cell" role="gridcell">
           {albumName}
         </div>
       )}
-      <div class="cell action-cell" role="cell">
+      <div class="cell action-cell" role="gridcell">
         {saved ? (
           <IconButton
             icon="folder"
             size={18}
+            tabIndex={buttonTab}
             label={services.revealLabel()}
             onClick={(event) => {
               own(event);
@@ -174,11 +200,12 @@ function TrackRowView({ track, index, selected, inLibrary, albumName, columns, a
             onDblClick={own}
           />
         ) : (
-          hovered && (
+          near && (
             <IconButton
               icon="download"
               size={18}
               class="row-download"
+              tabIndex={buttonTab}
               label={uiText("downloadN", { n: 1 })}
               onClick={(event) => {
                 own(event);

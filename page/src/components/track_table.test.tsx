@@ -202,4 +202,32 @@ describe("TrackTable rows", () => {
     expect(calls).toEqual(["download t1", "reveal /Music/One.mp3"]);
     expect(numberState(1)).toBe("done");
   });
+
+  it("keep one tab stop, move along with the arrows, tick with Space and Enter, and open the focused row's buttons", () => {
+    const stops = () => [...host.querySelectorAll<HTMLElement>("[tabindex='0'], button:not([tabindex='-1'])")];
+    const key = (target: Element, key: string, shiftKey = false) =>
+      act(() => void target.dispatchEvent(new KeyboardEvent("keydown", { key, shiftKey, bubbles: true, cancelable: true })));
+    expect(stops()).toEqual([row(1)]);
+    act(() => row(1).focus());
+    key(row(1), "ArrowDown");
+    key(document.activeElement!, "ArrowDown");
+    expect(document.activeElement).toBe(row(3));
+    key(row(3), " ");
+    key(row(3), "ArrowDown");
+    key(row(4), "Enter");
+    key(row(4), "End");
+    expect(document.activeElement).toBe(row(40));
+    key(row(40), " ", true);
+    // Shift+Space ticks the range from the row ticked last, as Shift-click does.
+    expect([...selection.ids].sort()).toEqual(tracks.slice(2).map((track) => track.id).sort());
+    // The focused row is the tab stop, and Tab goes on into its play and
+    // download buttons; Space on a button presses it and ticks nothing.
+    const [play, download] = row(40).querySelectorAll<HTMLButtonElement>("button");
+    expect(stops()).toEqual([row(40), play, download]);
+    expect([play.getAttribute("aria-label"), download.getAttribute("aria-label")]).toEqual(["Play", "Download 1"]);
+    key(play, " ");
+    act(() => play.click());
+    expect(calls).toEqual(["play 40 from 39"]);
+    expect(selection.has("t40")).toBe(true);
+  });
 });

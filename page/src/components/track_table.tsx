@@ -6,7 +6,8 @@ import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Selection } from "../state/selection";
 import { uiText } from "../strings";
 import type { Track } from "../views/browse/records";
-import { albumNameOf, gridTemplate, hasPlayCounts } from "./track_cells";
+import { rowKey } from "./row_keys";
+import { albumNameOf, hasPlayCounts, narrowGrids } from "./track_cells";
 import { TrackRow, type RowActions, type RowServices } from "./track_row";
 import "./track_table.css";
 
@@ -80,6 +81,10 @@ export function TrackTable(props: TrackTableProps) {
   const columns = useMemo(() => ({ plays, album: showAlbum }), [plays, showAlbum]);
   const present = useInLibrary(tracks, services);
   const drawn = useRowsDrawn(tracks.length);
+  // The row that holds the table's one tab stop: the one focused last.
+  const [active, setActive] = useState(0);
+  const tabStop = Math.min(active, Math.max(0, tracks.length - 1));
+  const table = useRef<HTMLDivElement>(null);
 
   // Rows keep one actions object; it reads the newest props when used.
   const latest = useRef(props);
@@ -90,14 +95,37 @@ export function TrackTable(props: TrackTableProps) {
         const { tracks: rows, selection: now, onSelectionChange } = latest.current;
         onSelectionChange(now.click(rows, index, shift));
       },
+      focused: (index) => setActive(index),
       play: (index) => latest.current.services.play(latest.current.tracks, index),
       download: (track) => latest.current.onDownload(track),
     }),
     [],
   );
 
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const row = (event.target as Element).closest<HTMLElement>(".track-row");
+    if (!row) return;
+    const index = Number(row.dataset.index);
+    const action = rowKey(event.key, index, tracks.length);
+    // Space and Enter on a row's own button press that button.
+    if (!action || (action.kind === "tick" && event.target !== row)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (action.kind === "tick") actions.click(index, event.shiftKey);
+    else table.current?.querySelector<HTMLElement>(`.track-row[data-index="${action.to}"]`)?.focus();
+  };
+
+  const shape = `track-table${plays ? " with-plays" : ""}${showAlbum ? " with-album" : ""}`;
   return (
-    <div class="track-table" role="table" style={{ "--track-grid": gridTemplate(columns) }}>
+    <div
+      class={shape}
+      ref={table}
+      role="grid"
+      aria-multiselectable="true"
+      style={narrowGrids(columns)}
+      onKeyDown={onKeyDown}
+    >
       <div class="track-head" role="row">
         <div class="cell number-cell" role="columnheader">
           #
@@ -131,6 +159,7 @@ export function TrackTable(props: TrackTableProps) {
           inLibrary={present.has(track.id)}
           albumName={showAlbum ? albumNameOf(track, albumNames) : ""}
           columns={columns}
+          tabbable={index === tabStop}
           actions={actions}
           services={services}
         />

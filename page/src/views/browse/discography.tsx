@@ -1,6 +1,7 @@
 // An artist's releases by group: a chip per group that has any, and the
 // chosen group's releases as cards that open the release.
 
+import { Cover } from "../../components/cover";
 import type { BrowsePage } from "../../state/browse_page";
 import { webPlayerLink } from "../../state/spotify_link";
 import { uiText } from "../../strings";
@@ -30,11 +31,7 @@ export function Discography({ state, open }: { state: BrowsePage; open: (text: s
       <div class="card-grid">
         {chosen.releases.map((release) => (
           <button type="button" key={release.id} class="card" onClick={() => open(webPlayerLink("album", release.id))}>
-            {release.cover ? (
-              <img class="card-image" src={release.cover} alt="" loading="lazy" decoding="async" />
-            ) : (
-              <span class="card-image blank" />
-            )}
+            <Cover src={release.cover} class="card-image" lazy />
             <span class="card-name">{release.name}</span>
             <span class="card-line">{releaseLine(release)}</span>
           </button>

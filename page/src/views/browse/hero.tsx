@@ -2,6 +2,7 @@
 // photo with name and listeners, or a collection's cover, label, title and
 // summary line.
 
+import { Cover } from "../../components/cover";
 import { Icon } from "../../components/icon";
 import { formatCount, uiText } from "../../strings";
 import { heroLabel, heroLine, isLongTitle, tintOf } from "./page_texts";
@@ -33,7 +34,7 @@ function ArtistHero({ page }: { page: CataloguePage }) {
 function CollectionHero({ page }: { page: CataloguePage }) {
   return (
     <header class="hero collection-hero" style={{ "--tint": tintOf(page) }}>
-      {page.image ? <img class="hero-cover" src={page.image} alt="" /> : <span class="hero-cover blank" />}
+      <Cover src={page.image} class="hero-cover" />
       <div class="hero-text">
         <span class="hero-label">{heroLabel(page)}</span>
         <h1 class={isLongTitle(page.title) ? "hero-title long" : "hero-title"}>{page.title}</h1>

@@ -1,6 +1,7 @@
 // The results of a search: the top artist, the songs to tick and download,
 // and cards for artists and albums that open their pages.
 
+import { Cover } from "../../components/cover";
 import { useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { TrackTable } from "../../components/track_table";
@@ -16,11 +17,7 @@ import { searchSections } from "./search_sections";
 type SearchViewProps = Pick<PageViewProps, "open" | "download"> & { page: CataloguePage };
 
 function ArtistImage({ artist, size }: { artist: SearchArtist; size: "large" | "small" }) {
-  return artist.image ? (
-    <img class={`artist-image ${size}`} src={artist.image} alt="" loading="lazy" decoding="async" />
-  ) : (
-    <span class={`artist-image ${size} blank`} />
-  );
+  return <Cover src={artist.image} class={`artist-image ${size}`} lazy />;
 }
 
 export function SearchView({ page, open, download }: SearchViewProps) {
@@ -105,11 +102,7 @@ export function SearchView({ page, open, download }: SearchViewProps) {
                   class="card"
                   onClick={() => openLink(webPlayerLink("album", album.id))}
                 >
-                  {album.image ? (
-                    <img class="card-image" src={album.image} alt="" loading="lazy" decoding="async" />
-                  ) : (
-                    <span class="card-image blank" />
-                  )}
+                  <Cover src={album.image} class="card-image" lazy />
                   <span class="card-name">{album.name}</span>
                   <span class="card-line">{album.subtitle}</span>
                 </button>

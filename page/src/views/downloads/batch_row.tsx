@@ -2,6 +2,7 @@
 // Rows redraw only when their item, the player's hold on them or their
 // picker changes.
 
+import { Cover } from "../../components/cover";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../components/pure";
 import { formatDuration, uiText } from "../../strings";
@@ -89,7 +90,7 @@ export const BatchRow = pure(function BatchRow(props: BatchRowProps) {
           )}
         </div>
         <div class="cell item-cover" role="cell">
-          {image ? <img class="item-image" src={image} alt="" loading="lazy" decoding="async" /> : <span class="item-image" />}
+          <Cover src={image} class="item-image" lazy />
         </div>
         <div class="cell item-text" role="cell">
           <span class="item-title">{track.title}</span>

@@ -2,6 +2,7 @@
 // its batch or items change, or when the player takes up or lets go of one
 // of its tracks; nothing is shown once the batch has gone.
 
+import { Cover } from "../../components/cover";
 import { useCallback, useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
@@ -21,7 +22,7 @@ function Header({ row }: { row: RowFigures<Batch, QueueItem> }) {
   const { batch, label, counts } = row;
   return (
     <header class="batch-header">
-      <div class="batch-cover">{batch.cover && <img src={batch.cover} alt="" decoding="async" />}</div>
+      <Cover src={batch.cover} class="batch-cover" />
       <div class="batch-heading">
         <p class="batch-source">
           {label && (

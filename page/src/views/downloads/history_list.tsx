@@ -2,6 +2,7 @@
 // redraws when batches come, go or move; each row follows its own batch, the
 // page on show and the player, so a progress tick redraws one row.
 
+import { Cover } from "../../components/cover";
 import type { RefObject } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
@@ -108,7 +109,7 @@ const HistoryRow = pure(function HistoryRow({ batchId, services }: { batchId: st
         onClick={() => navigation.navigate({ kind: "batch", batchId })}
       >
         <span class="history-cover">
-          {batch.cover ? <img src={batch.cover} alt="" loading="lazy" decoding="async" /> : null}
+          <Cover src={batch.cover} class="history-image" lazy />
           {label && (
             <span class={`service-badge ${label.service}`} data-tip={serviceName(label)}>
               <Icon name={label.service} size={10} />

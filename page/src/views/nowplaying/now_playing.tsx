@@ -9,7 +9,8 @@ import { FullScreenSwitch } from "../../state/full_screen";
 import { lyricsPanel, player, setFullScreen } from "../../state/the_player";
 import { uiText } from "../../strings";
 import { LyricsView } from "./lyrics_view";
-import { Cover, SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
+import { Cover } from "../../components/cover";
+import { SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
 import "./player.css";
 
 export function NowPlaying({ onClose }: { onClose: () => void }) {
@@ -41,7 +42,7 @@ export function NowPlaying({ onClose }: { onClose: () => void }) {
       </header>
       <main class="now-playing-body">
         <div class="now-playing-track">
-          <Cover src={art} />
+          <Cover src={art} class="player-cover" />
           <div class="now-playing-title">{entry?.title}</div>
           <StatusLine player={player} />
         </div>

@@ -5,7 +5,8 @@ import { panels } from "../../shell/app";
 import { useVersion } from "../../shell/use_version";
 import { player } from "../../state/the_player";
 import { uiText } from "../../strings";
-import { Cover, SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
+import { Cover } from "../../components/cover";
+import { SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
 import "./player.css";
 
 export function PlayerBar() {
@@ -16,7 +17,7 @@ export function PlayerBar() {
   return (
     <footer class="player-bar">
       <button type="button" class="player-entry" data-tip={uiText("nowPlaying")} onClick={openView}>
-        <Cover src={entry.cover} />
+        <Cover src={entry.cover} class="player-cover" />
         <span class="player-entry-text">
           <span class="player-title">{entry.title}</span>
           <StatusLine player={player} />

@@ -1,7 +1,6 @@
 // The transport, seek row and volume controls, shared by the player bar and
 // the now-playing view.
 
-import { useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { Spinner } from "../../components/spinner";
@@ -92,11 +91,4 @@ export function VolumeControls({ player }: { player: Player }) {
       />
     </div>
   );
-}
-
-// The cover, or an empty square when there is none or it does not load.
-export function Cover({ src, class: className = "player-cover" }: { src?: string; class?: string }) {
-  const [failed, setFailed] = useState<string | null>(null);
-  if (!src || failed === src) return <span class={className} />;
-  return <img class={className} src={src} alt="" onError={() => setFailed(src)} />;
 }
