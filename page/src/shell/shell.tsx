@@ -1,7 +1,9 @@
 // The window: sidebar, main column (top bar, view, player bar, drawer) and
 // the overlays above everything.
 
+import type { ComponentChildren } from "preact";
 import { useEffect, useRef } from "preact/hooks";
+import { useFocusTrap } from "../components/focus_trap";
 import { ContextMenu } from "../components/context_menu";
 import { ToastList } from "../components/toast_list";
 import { TooltipLayer } from "../components/tooltip_layer";
@@ -15,6 +17,16 @@ import { useVersion } from "./use_version";
 import { ViewArea } from "./view_area";
 import "./shell.css";
 
+function Drawer({ children }: { children: ComponentChildren }) {
+  const panel = useRef<HTMLElement>(null);
+  useFocusTrap(panel);
+  return (
+    <aside class="drawer" ref={panel} tabIndex={-1} role="dialog" aria-modal="true" aria-label={uiText("settings")}>
+      {children}
+    </aside>
+  );
+}
+
 function DrawerPlace() {
   useVersion(panels);
   if (!SettingsDrawer || !panels.drawerOpen) return null;
@@ -26,9 +38,9 @@ function DrawerPlace() {
         if (event.target === event.currentTarget) close();
       }}
     >
-      <aside class="drawer" aria-label={uiText("settings")}>
+      <Drawer>
         <SettingsDrawer onClose={close} />
-      </aside>
+      </Drawer>
     </div>
   );
 }

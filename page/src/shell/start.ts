@@ -3,6 +3,7 @@
 // display asks for the download engine, empties the play folder, warms the
 // media stack and opens a link handed over at start.
 
+import { guardFocus } from "../components/focus_trap";
 import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
 import {
   clipboardPickup,
@@ -86,5 +87,6 @@ export function startShell(painted: Promise<void>): void {
   onNotice((message) => toast(message));
   core.onCoreNotice(notify);
   window.addEventListener("focus", () => void clipboardPickup.windowFocused());
+  guardFocus(document);
   void painted.then(firstDisplay);
 }

@@ -100,8 +100,11 @@ function CollectionView({ page, open, download, toast }: PageViewProps & { page:
     <div class="browse-page">
       <Hero page={page} />
       <div class="browse-body">
-        <ActionRow state={state} />
-        <SectionHead state={state} />
+        {/* The ticks' note and the download button stay in view down a long list. */}
+        <div class="sticky-bar">
+          <ActionRow state={state} />
+          <SectionHead state={state} />
+        </div>
         <TrackTable
           tracks={state.shownTracks}
           selection={state.selection}

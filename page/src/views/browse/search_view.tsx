@@ -45,7 +45,7 @@ export function SearchView({ page, open, download }: SearchViewProps) {
         )}
         {songs.length > 0 && (
           <section>
-            <div class="section-head">
+            <div class="section-head sticky-bar">
               <h2>{uiText("songs")}</h2>
               <SelectionNote count={count} onClear={() => setSelection(Selection.empty)} />
               <span class="section-tools">

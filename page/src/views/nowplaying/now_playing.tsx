@@ -1,7 +1,9 @@
 // The now-playing view over the whole window, always in the dark palette:
 // the cover blurred behind, the large cover, the lyrics and the controls.
 
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { Cover } from "../../components/cover";
+import { useFocusTrap } from "../../components/focus_trap";
 import { IconButton } from "../../components/icon_button";
 import { insideHost } from "../../shell/app";
 import { useVersion } from "../../shell/use_version";
@@ -9,7 +11,6 @@ import { FullScreenSwitch } from "../../state/full_screen";
 import { lyricsPanel, player, setFullScreen } from "../../state/the_player";
 import { uiText } from "../../strings";
 import { LyricsView } from "./lyrics_view";
-import { Cover } from "../../components/cover";
 import { SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
 import "./player.css";
 
@@ -24,11 +25,13 @@ export function NowPlaying({ onClose }: { onClose: () => void }) {
       void fullScreen.release();
     };
   }, []);
+  const view = useRef<HTMLDivElement>(null);
+  useFocusTrap(view);
   const entry = player.current;
   // The full-size cover where the track has one; the list thumbnail otherwise.
   const art = entry?.track?.cover || entry?.cover;
   return (
-    <div class="now-playing" data-theme="dark">
+    <div class="now-playing" data-theme="dark" ref={view} role="dialog" aria-modal="true" aria-label={uiText("nowPlaying")} tabIndex={-1}>
       <Cover src={art} class="now-playing-backdrop" />
       <header class="now-playing-head drag-area">
         <IconButton icon="chevronDown" label={uiText("close")} onClick={onClose} />

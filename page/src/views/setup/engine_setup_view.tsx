@@ -2,7 +2,9 @@
 // (or the script runtime it needs) is first fetched, or failed to be. The
 // whole screen drags the window.
 
+import { useRef } from "preact/hooks";
 import { AppMark } from "../../components/app_mark";
+import { useFocusTrap } from "../../components/focus_trap";
 import { useVersion } from "../../shell/use_version";
 import { uiText } from "../../strings";
 import { setupScreen, type EngineState, type ProgressLine } from "../../state/engine_setup";
@@ -23,9 +25,23 @@ export function EngineSetupView({ engine, tryAgain }: EngineSetupViewProps) {
   useVersion(engine);
   const screen = setupScreen(engine.value);
   if (!screen) return null;
+  return <SetupCard screen={screen} tryAgain={tryAgain} />;
+}
+
+// Holds the keyboard while it covers the window.
+function SetupCard({ screen, tryAgain }: { screen: NonNullable<ReturnType<typeof setupScreen>>; tryAgain: () => void }) {
+  const card = useRef<HTMLDivElement>(null);
+  useFocusTrap(card);
   return (
     <div class="engine-setup drag-area">
-      <div class="engine-setup-card" role="dialog" aria-modal="true" aria-labelledby="engine-setup-title">
+      <div
+        class="engine-setup-card"
+        ref={card}
+        tabIndex={-1}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="engine-setup-title"
+      >
         <AppMark size={72} />
         <h1 id="engine-setup-title">{uiText("setupTitle")}</h1>
         <p class="engine-setup-body">{uiText("setupBody")}</p>

@@ -1,0 +1,90 @@
+// Keeps the keyboard inside what covers the window (the settings drawer, the
+// now-playing view, the setup screen): the focus moves in when it opens, Tab
+// goes round inside it, and when it closes the focus goes back to the
+// control that opened it. Whatever else drops the focus (a view that goes,
+// a button that disappears) lands on the view's heading, never on <body>.
+
+import type { RefObject } from "preact";
+import { useEffect } from "preact/hooks";
+
+const focusable =
+  "button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]";
+
+// The controls Tab reaches inside `root`, in document order. A document
+// without layout (the unit tests) counts every control as shown.
+export function tabStops(root: Element): HTMLElement[] {
+  const laidOut = root.getClientRects().length > 0;
+  return [...root.querySelectorAll<HTMLElement>(focusable)].filter(
+    (element) =>
+      element.tabIndex >= 0 && !element.closest("[hidden], [inert]") && (!laidOut || element.getClientRects().length > 0),
+  );
+}
+
+// Where Tab (or Shift+Tab) goes from position `at` of `count` stops; -1 is
+// from outside them.
+export function nextStop(at: number, count: number, backwards: boolean): number {
+  if (at < 0) return backwards ? count - 1 : 0;
+  return (at + (backwards ? count - 1 : 1)) % count;
+}
+
+// Traps are stacked: the newest one holds the keyboard.
+const traps: HTMLElement[] = [];
+
+export function useFocusTrap(ref: RefObject<HTMLElement>): void {
+  useEffect(() => {
+    const root = ref.current;
+    if (!root) return;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    traps.push(root);
+    if (!root.contains(document.activeElement)) (tabStops(root)[0] ?? root).focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Tab" || traps[traps.length - 1] !== root || event.defaultPrevented) return;
+      const stops = tabStops(root);
+      event.preventDefault();
+      if (stops.length === 0) return root.focus();
+      const at = stops.findIndex((stop) => stop === document.activeElement || stop.contains(document.activeElement));
+      stops[nextStop(at, stops.length, event.shiftKey)].focus();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("keydown", onKey);
+      traps.splice(traps.indexOf(root), 1);
+      const inside = root.contains(document.activeElement) || document.activeElement === document.body;
+      if (inside && opener?.isConnected && opener !== document.body) opener.focus();
+      else if (inside) landFocus(document);
+    };
+  }, []);
+}
+
+// Where a dropped focus lands: inside the newest trap, else on the shown
+// view's heading, else on the view area itself.
+export function landFocus(doc: Document): void {
+  const trap = traps[traps.length - 1];
+  if (trap) return void (tabStops(trap)[0] ?? trap).focus();
+  const area = doc.querySelector<HTMLElement>(".view-area");
+  const heading = area?.querySelector<HTMLElement>("h1, h2");
+  const target = heading ?? area;
+  if (!target) return;
+  if (target.tabIndex < 0 && !target.hasAttribute("tabindex")) target.setAttribute("tabindex", "-1");
+  target.focus({ preventScroll: true });
+}
+
+// Catches the focus when the element holding it goes away with its view,
+// list row or overlay (engines drop it on <body> without a focus event).
+export function guardFocus(doc: Document): () => void {
+  let last: Node | null = null;
+  const onFocusIn = (event: FocusEvent) => {
+    last = event.target as Node;
+  };
+  const observer = new MutationObserver(() => {
+    if (!last || last.isConnected || doc.activeElement !== doc.body) return;
+    last = null;
+    landFocus(doc);
+  });
+  doc.addEventListener("focusin", onFocusIn);
+  observer.observe(doc.body, { childList: true, subtree: true });
+  return () => {
+    observer.disconnect();
+    doc.removeEventListener("focusin", onFocusIn);
+  };
+}
