@@ -2,8 +2,9 @@
 // list of options. The list takes Escape for itself, so closing it leaves
 // whatever it sits in (a drawer, a dialog) open.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { Icon } from "./icon";
+import { listPlacement, type Placement } from "./list_placement";
 import "./dropdown.css";
 
 export interface DropdownOption<T> {
@@ -28,6 +29,7 @@ export function Dropdown<T>(props: DropdownProps<T>) {
   const { label, value, options, onChange, shown, align = "start", disabled } = props;
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(0);
+  const [placement, setPlacement] = useState<Placement>({ align, up: false });
   const root = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const button = useRef<HTMLButtonElement>(null);
@@ -38,6 +40,7 @@ export function Dropdown<T>(props: DropdownProps<T>) {
 
   const show = () => {
     setActive(chosen);
+    setPlacement({ align, up: false });
     setOpen(true);
   };
   const hide = (refocus: boolean) => {
@@ -48,6 +51,16 @@ export function Dropdown<T>(props: DropdownProps<T>) {
     hide(true);
     if (!Object.is(options[index].value, value)) onChange(options[index].value);
   };
+
+  // Measured before the list is first painted, so that it never shows cut off.
+  useLayoutEffect(() => {
+    if (!open || !list.current || !button.current) return;
+    const size = list.current.getBoundingClientRect();
+    // Nothing laid out (no layout engine): the asked-for edge stands.
+    if (size.width === 0) return;
+    const place = { width: window.innerWidth, height: window.innerHeight };
+    setPlacement(listPlacement(button.current.getBoundingClientRect(), size, place, align));
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -104,7 +117,7 @@ export function Dropdown<T>(props: DropdownProps<T>) {
       {open && (
         <ul
           ref={list}
-          class={`dropdown-list align-${align}`}
+          class={`dropdown-list align-${placement.align}${placement.up ? " up" : ""}`}
           role="listbox"
           aria-label={label}
           tabIndex={-1}

@@ -7,6 +7,12 @@ import { Spinner } from "../../components/spinner";
 import type { Player } from "../../state/player";
 import { formatDuration, uiText } from "../../strings";
 
+// How far a slider's played part reaches, for its drawn track.
+export function rangeFill(value: number, max: number): Record<string, string> {
+  const share = max > 0 ? Math.min(1, Math.max(0, value / max)) : 0;
+  return { "--fill": `${Math.round(share * 1000) / 10}%` };
+}
+
 function clock(seconds: number): string {
   return formatDuration(seconds * 1000) || "0:00";
 }
@@ -58,6 +64,8 @@ export function SeekRow({ player }: { player: Player }) {
       <span class="mono player-clock">{clock(player.time)}</span>
       <input
         type="range"
+        class="range"
+        style={rangeFill(Math.min(player.time, duration), duration)}
         aria-label="Seek"
         min={0}
         max={duration > 0 ? duration : 1}
@@ -82,6 +90,8 @@ export function VolumeControls({ player }: { player: Player }) {
       />
       <input
         type="range"
+        class="range"
+        style={rangeFill(player.muted ? 0 : player.volume, 1)}
         aria-label="Volume"
         min={0}
         max={1}
