@@ -5,7 +5,7 @@
 // a button that disappears) lands on the view's heading, never on <body>.
 
 import type { RefObject } from "preact";
-import { useEffect } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 
 const focusable =
   "button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]";
@@ -31,10 +31,12 @@ export function nextStop(at: number, count: number, backwards: boolean): number 
 const traps: HTMLElement[] = [];
 
 export function useFocusTrap(ref: RefObject<HTMLElement>): void {
+  // Taken while drawing: once drawn, what lies under may already be inert
+  // and have let the focus go.
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
   useEffect(() => {
     const root = ref.current;
     if (!root) return;
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     traps.push(root);
     if (!root.contains(document.activeElement)) (tabStops(root)[0] ?? root).focus();
     const onKey = (event: KeyboardEvent) => {

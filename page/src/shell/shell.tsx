@@ -70,9 +70,12 @@ export function Shell() {
   useVersion(engine);
   // Nothing is drawn until the settings have been read.
   if (!settings.value) return <div class="shell-empty" />;
+  // Under a view that covers the whole window nothing takes the focus, and
+  // the view's scroll bar (drawn over everything in WebKitGTK) goes.
+  const covered = Boolean(NowPlaying && panels.nowPlayingOpen) || Boolean(EngineSetup && engineSetupShown());
   return (
     <>
-      <div class="window">
+      <div class={covered ? "window covered" : "window"} inert={covered}>
         <Sidebar shown={settings.value.sidebar} />
         <div class="main-column">
           <TopBar />

@@ -135,7 +135,7 @@ function Table({ items, services }: { items: readonly QueueItem[]; services: Dow
         <div class="cell" role="columnheader">
           {uiText("colStatus")}
         </div>
-        <div class="cell" role="columnheader">
+        <div class="cell item-time" role="columnheader">
           {uiText("colTime")}
         </div>
         <div class="cell" role="columnheader" />
