@@ -108,8 +108,9 @@ describe("settings drawer", () => {
     await drawer(page).locator(".settings-rows").waitFor();
   }
 
+  // A drop-down is named by its label and then the value it shows.
   async function choose(page, label, option) {
-    await drawer(page).getByRole("button", { name: label, exact: true }).click();
+    await drawer(page).getByRole("button", { name: new RegExp(`^${label} `) }).click();
     await page.getByRole("listbox").getByRole("option", { name: option, exact: true }).click();
   }
 

@@ -97,6 +97,7 @@ export function Dropdown<T>(props: DropdownProps<T>) {
   };
 
   const current = options[chosen];
+  const closedText = current ? (shown ?? ((o) => o.label))(current) : "";
   const id = useRef(`dropdown-${Math.random().toString(36).slice(2)}`).current;
   return (
     <div class={`dropdown${props.class ? ` ${props.class}` : ""}`} ref={root}>
@@ -106,12 +107,13 @@ export function Dropdown<T>(props: DropdownProps<T>) {
         class="dropdown-button"
         aria-haspopup="listbox"
         aria-expanded={open}
-        aria-label={label}
+        // Named with what it shows, so that speech input can say either.
+        aria-label={current ? `${label} ${closedText}` : label}
         disabled={disabled}
         onClick={() => (open ? hide(true) : show())}
         onKeyDown={onButtonKey}
       >
-        <span class="dropdown-value">{current ? (shown ?? ((o) => o.label))(current) : ""}</span>
+        <span class="dropdown-value">{closedText}</span>
         <Icon name="chevronDown" size={16} />
       </button>
       {open && (

@@ -75,4 +75,16 @@ describe("guardFocus", () => {
     expect(document.activeElement?.tagName).toBe("H1");
     stop();
   });
+
+  it("moves a focus dropped with home's search box into the search box that took its place", async () => {
+    const stop = guardFocus(document);
+    const home = document.createElement("input");
+    document.body.append(home);
+    home.focus();
+    home.remove();
+    document.body.insertAdjacentHTML("afterbegin", '<form class="search-field"><input id="top"></form>');
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(document.activeElement?.id).toBe("top");
+    stop();
+  });
 });

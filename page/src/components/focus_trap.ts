@@ -58,11 +58,14 @@ export function useFocusTrap(ref: RefObject<HTMLElement>): void {
   }, []);
 }
 
-// Where a dropped focus lands: inside the newest trap, else on the shown
-// view's heading, else on the view area itself.
-export function landFocus(doc: Document): void {
+// Where a dropped focus lands: inside the newest trap; from a search box that
+// went with its view (home's), in the search box that took its place; else
+// on the shown view's heading, else on the view area itself.
+export function landFocus(doc: Document, lost?: Node): void {
   const trap = traps[traps.length - 1];
   if (trap) return void (tabStops(trap)[0] ?? trap).focus();
+  const box = doc.querySelector<HTMLInputElement>(".search-field input");
+  if (lost instanceof HTMLInputElement && box) return box.focus({ preventScroll: true });
   const area = doc.querySelector<HTMLElement>(".view-area");
   const heading = area?.querySelector<HTMLElement>("h1, h2");
   const target = heading ?? area;
@@ -80,8 +83,9 @@ export function guardFocus(doc: Document): () => void {
   };
   const observer = new MutationObserver(() => {
     if (!last || last.isConnected || doc.activeElement !== doc.body) return;
+    const lost = last;
     last = null;
-    landFocus(doc);
+    landFocus(doc, lost);
   });
   doc.addEventListener("focusin", onFocusIn);
   observer.observe(doc.body, { childList: true, subtree: true });

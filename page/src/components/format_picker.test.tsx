@@ -15,7 +15,7 @@ afterEach(() => {
 
 function open(value: string | null, compact: boolean, onChange = vi.fn()) {
   act(() => render(<FormatPicker value={value} compact={compact} onChange={onChange} />, host));
-  const button = host.querySelector<HTMLButtonElement>('[aria-label="Format"]')!;
+  const button = host.querySelector<HTMLButtonElement>('[aria-label^="Format"]')!;
   const closed = button.textContent;
   act(() => button.click());
   const list = host.querySelector('[role="listbox"]')!;

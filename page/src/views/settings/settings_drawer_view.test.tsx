@@ -99,7 +99,10 @@ afterEach(() => {
   host.remove();
 });
 
-const control = (label: string) => host.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`)!;
+// Drop-downs are named by their label and then what they show.
+const control = (label: string) =>
+  host.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`) ??
+  host.querySelector<HTMLButtonElement>(`.dropdown-button[aria-label^="${label} "]`)!;
 const footerLines = () => [...host.querySelectorAll(".settings-footer p")].map((line) => line.textContent);
 const settle = () => act(async () => {});
 // What the rows show, the switch's state included.
