@@ -40,8 +40,8 @@ function ActionRow({ state }: { state: BrowsePage }) {
         <button
           type="button"
           class="ghost-button"
-          disabled={state.gathering}
-          onClick={() => void state.downloadDiscography()}
+          aria-disabled={state.gathering}
+          onClick={() => !state.gathering && void state.downloadDiscography()}
         >
           {state.gathering ? <Spinner size={16} /> : <Icon name="download" size={18} />}
           {uiText(state.gathering ? "gathering" : "downloadDiscography")}
@@ -68,8 +68,10 @@ function SectionHead({ state }: { state: BrowsePage }) {
         <button
           type="button"
           class="primary-button"
-          disabled={state.busy || state.loaded.length === 0}
-          onClick={() => void state.downloadAll()}
+          disabled={state.loaded.length === 0}
+          // Busy, it stays focusable (a disabled button drops the focus) but does nothing.
+          aria-disabled={state.busy}
+          onClick={() => !state.busy && void state.downloadAll()}
         >
           {state.busy ? <Spinner size={16} /> : <Icon name="download" size={18} />}
           {count > 0 ? uiText("downloadN", { n: count }) : uiText("downloadAll")}
@@ -115,7 +117,12 @@ function CollectionView({ page, open, download, toast }: PageViewProps & { page:
           services={tableServices}
         />
         {state.nextOffset !== null && (
-          <button type="button" class="more-button" disabled={state.busy} onClick={() => void state.loadMore()}>
+          <button
+            type="button"
+            class="more-button"
+            aria-disabled={state.busy}
+            onClick={() => !state.busy && void state.loadMore()}
+          >
             {moreLabel(state.loaded.length, total)}
           </button>
         )}
