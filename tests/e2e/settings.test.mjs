@@ -83,8 +83,10 @@ describe("engine setup screen", () => {
     await open();
     const failure = setup(page).locator(".engine-setup-error");
     await failure.first().waitFor({ timeout: 20000 });
-    assert.match(await failure.first().textContent(), /^Couldn’t download the engine: .*404/);
-    assert.match(await page.locator(".sidebar-note.error").textContent(), /^Couldn’t fetch the download engine: /);
+    // Plain words first; the status and host on a details line of their own.
+    assert.match(await failure.first().textContent(), /^Couldn’t download the engine\b/);
+    assert.match(await setup(page).locator(".error-details").first().textContent(), /404/);
+    assert.match(await page.locator(".sidebar-note.error").textContent(), /^Couldn’t fetch the download engine\b/);
     assert.equal(await bar(page).count(), 0);
 
     releases.heal();
@@ -146,7 +148,8 @@ describe("settings drawer", () => {
     await open();
     await openDrawer(page);
     await drawer(page).getByRole("button", { name: "Change", exact: true }).click();
-    await waitForText(page.locator(".toast"), "choose_folder needs the desktop app");
+    // The command's name stays out of what the user reads.
+    await waitForText(page.locator(".toast"), "That needs the desktop app.");
     assert.equal(await drawer(page).locator(".settings-folder").getAttribute("data-tip"), join(app.data, "Music"));
   });
 

@@ -15,6 +15,7 @@ import { TooltipState } from "../state/tooltip";
 import type { Settings } from "../api/records";
 import * as core from "./core_calls";
 import { revealLabelKey } from "./reveal_label";
+import { errorText } from "../state/error_text";
 
 export { engine, queue, settings } from "../state/core_state";
 import { engine, settings } from "../state/core_state";
@@ -44,8 +45,11 @@ const notices = new Notices();
 export const onNotice = notices.onNotice.bind(notices);
 export const notify = notices.notify.bind(notices);
 
+// A failure's status codes and host names go to the log, not into the toast.
 export function toast(message: string, action?: ToastAction): void {
-  toasts.toast(message, action);
+  const { headline, details } = errorText(message);
+  if (details) console.warn(`${headline} (${details})`);
+  toasts.toast(headline, action);
 }
 
 export function openText(text: string): Promise<void> {

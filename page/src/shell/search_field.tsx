@@ -45,8 +45,9 @@ export function SearchField({ large = false, focus = false }: { large?: boolean;
 export function SearchError() {
   useVersion(searchBox);
   return (
-    <p class="search-error" role="alert">
-      {searchBox.error}
-    </p>
+    <div role="alert">
+      <p class="search-error">{searchBox.error}</p>
+      {searchBox.errorDetails && <p class="error-details mono">{searchBox.errorDetails}</p>}
+    </div>
   );
 }

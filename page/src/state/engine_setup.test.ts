@@ -1,3 +1,4 @@
+import type { ErrorText } from "./error_text";
 import { describe, expect, it } from "vitest";
 import {
   engineButton,
@@ -66,17 +67,24 @@ describe("setupScreen", () => {
     expect(screen?.lines).toEqual([{ caption: "setupRuntime", percent: 0, text: "Starting the download…" }]);
   });
 
-  it.each<[string, EngineState, string[]]>([
-    ["the engine's failure", engine({ error: "HTTP 404 for github.com" }), ["Couldn’t download the engine: HTTP 404 for github.com"]],
+  it.each<[string, EngineState, ErrorText[]]>([
     [
-      "the runtime's failure as it stands",
-      engine({ ytdlp: "/t/y", runtime: runtime({ error: "Couldn’t fetch the script runtime: no digest" }) }),
-      ["Couldn’t fetch the script runtime: no digest"],
+      "the engine's failure, its status and host apart",
+      engine({ error: "HTTP 404 for github.com" }),
+      [{ headline: "Couldn’t download the engine.", details: "HTTP 404 for github.com" }],
+    ],
+    [
+      "the runtime's failure under the setup's words",
+      engine({ ytdlp: "/t/y", runtime: runtime({ error: "Couldn’t fetch the script runtime: HTTP 404 for api.github.com" }) }),
+      [{ headline: "Couldn’t download the engine: Couldn’t fetch the script runtime.", details: "HTTP 404 for api.github.com" }],
     ],
     [
       "both failures of an offline first start",
       engine({ error: "offline", runtime: runtime({ error: "Couldn’t fetch the script runtime: offline" }) }),
-      ["Couldn’t download the engine: offline", "Couldn’t fetch the script runtime: offline"],
+      [
+        { headline: "Couldn’t download the engine: offline", details: null },
+        { headline: "Couldn’t download the engine: Couldn’t fetch the script runtime: offline", details: null },
+      ],
     ],
   ])("offers another try after %s", (_, state, failures) => {
     expect(setupScreen(state)).toMatchObject({ failures, canRetry: true });
@@ -116,7 +124,7 @@ describe("engineNote", () => {
       engine({ ytdlp: "/t/y", runtime: runtime({ installing: true, progress: 7 }) }),
       { text: "Getting the download engine ready… 7%", error: false },
     ],
-    ["the failure when there is no engine", engine({ error: "HTTP 500" }), { text: "Couldn’t fetch the download engine: HTTP 500", error: true }],
+    ["the failure when there is no engine", engine({ error: "HTTP 500" }), { text: "Couldn’t fetch the download engine.", error: true }],
     ["nothing when a failed update left the old engine", engine({ ytdlp: "/t/y", error: "HTTP 500" }), null],
     [
       "the runtime's failure when there is no runtime",

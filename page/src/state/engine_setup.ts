@@ -3,6 +3,7 @@
 // fetches: the download engine itself and, under `runtime`, the script
 // runtime it needs; either one missing keeps the setup screen up.
 
+import { errorText, type ErrorText } from "./error_text";
 import { formatMegabytes, uiText, type TextKey } from "../strings";
 
 export interface ToolFetch {
@@ -34,7 +35,8 @@ export interface ProgressLine {
 export interface SetupScreen {
   // Failure texts; while there are any the screen offers "Try again"
   // instead of the failed fetch's progress.
-  failures: string[];
+  // Each with its technical part apart, for a details line.
+  failures: ErrorText[];
   // The fetches still running; beside a failure they show what "Try again"
   // waits for.
   lines: ProgressLine[];
@@ -66,11 +68,11 @@ export function setupShown(state: EngineState | null | undefined): boolean {
 export function setupScreen(state: EngineState | null | undefined): SetupScreen | null {
   if (!state || !setupShown(state)) return null;
   const runtime = state.runtime;
-  const failures: string[] = [];
+  const failures: ErrorText[] = [];
   const engineFailed = !!state.error && !state.ytdlp;
-  if (engineFailed) failures.push(uiText("setupFailed", { message: state.error }));
-  // The runtime's message already says which fetch failed.
-  if (runtime?.error && !runtime.qjs) failures.push(runtime.error);
+  if (engineFailed) failures.push(errorText(uiText("setupFailed", { message: state.error })));
+  // The runtime's message says which fetch failed, under the setup's own words.
+  if (runtime?.error && !runtime.qjs) failures.push(errorText(uiText("setupFailed", { message: runtime.error })));
   const lines: ProgressLine[] = [];
   if (!engineFailed && (!state.ytdlp || state.installing))
     lines.push({ caption: null, percent: percentOf(state), text: progressText(state) });
@@ -89,8 +91,8 @@ export function engineNote(state: EngineState | null | undefined): { text: strin
   if (state.installing) return { text: uiText("preparing", { p: percentOf(state) }), error: false };
   if (runtime?.installing) return { text: uiText("preparing", { p: percentOf(runtime) }), error: false };
   if (state.error && !state.ytdlp)
-    return { text: uiText("engineFailed", { message: state.error }), error: true };
-  if (runtime?.error && !runtime.qjs) return { text: runtime.error, error: true };
+    return { text: errorText(uiText("engineFailed", { message: state.error })).headline, error: true };
+  if (runtime?.error && !runtime.qjs) return { text: errorText(runtime.error).headline, error: true };
   return null;
 }
 

@@ -3,6 +3,7 @@
 // the error or end the busy state.
 
 import { uiText } from "../strings";
+import { errorText } from "./error_text";
 import type { ShownPage } from "./navigation";
 import { Versioned } from "./versioned";
 
@@ -19,6 +20,8 @@ export class SearchBox extends Versioned {
   text = "";
   busy = false;
   error = "";
+  // The technical part of the error (a status, a host), for a line of its own.
+  errorDetails = "";
   private requests = 0;
 
   constructor(
@@ -32,6 +35,7 @@ export class SearchBox extends Versioned {
   type(text: string): void {
     this.text = text;
     this.error = "";
+    this.errorDetails = "";
     this.publish();
   }
 
@@ -46,12 +50,17 @@ export class SearchBox extends Versioned {
     const mine = ++this.requests;
     this.busy = true;
     this.error = "";
+    this.errorDetails = "";
     this.publish();
     try {
       const page = await this.openLink(text);
       if (mine === this.requests) this.show(page);
     } catch (error) {
-      if (mine === this.requests) this.error = openErrorText(error);
+      if (mine === this.requests) {
+        const { headline, details } = errorText(openErrorText(error));
+        this.error = headline;
+        this.errorDetails = details ?? "";
+      }
     }
     if (mine !== this.requests) return;
     this.busy = false;

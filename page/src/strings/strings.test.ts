@@ -12,7 +12,7 @@ import {
 describe("the strings table", () => {
   it("holds exactly the keys the views use", () => {
     const expected = [
-    "placeholder", "unsupported", "network", "verified", "artist", "album", "single", "compilation",
+    "placeholder", "unsupported", "network", "unreachable", "spotifyDown", "desktopOnly", "verified", "artist", "album", "single", "compilation",
     "playlist", "song", "podcast", "listeners", "tracks", "tracksOf", "episodes", "popular",
     "tracksHeading", "episodesHeading", "seeAll", "showLess", "discography", "singlesEps",
     "compilations", "songs", "artists", "albums", "topResult", "colTitle", "colPlaying", "colTime",

@@ -6,6 +6,9 @@ export const texts = {
   placeholder: "Paste a Spotify or Apple Music link, or search",
   unsupported: "That link isn’t supported",
   network: "Couldn’t reach Spotify. Check your connection.",
+  unreachable: "Couldn’t connect. Check your connection.",
+  spotifyDown: "Spotify is not answering right now.",
+  desktopOnly: "That needs the desktop app.",
 
   // Browse views
   verified: "Verified Artist",

@@ -1,5 +1,6 @@
 // The words and figures the downloads views write about batches and items.
 
+import { errorText } from "../../state/error_text";
 import { formatCount, formatDuration, uiText, type TextKey } from "../../strings";
 import type { BatchCounts, SourceLabel } from "./batch_figures";
 import type { ItemState } from "./records";
@@ -79,10 +80,10 @@ export interface DetailItem {
   track: { album?: string | null; artists?: ReadonlyArray<{ name: string }> | null };
 }
 
-// Under the title: why it failed; the album of a discography download;
-// else who made it.
+// Under the title: why it failed (the whole text is the row's tooltip); the
+// album of a discography download; else who made it.
 export function itemDetail({ state, error, subfolder, track }: DetailItem): string {
-  if (state === "failed" && error) return error;
+  if (state === "failed" && error) return errorText(error).headline;
   if (subfolder && track.album) return track.album;
   return (track.artists ?? []).map((artist) => artist.name).join(", ");
 }

@@ -76,9 +76,11 @@ describe("EngineSetupView", () => {
   it("shows the failure in place of the bar and tries again on request", () => {
     act(() => engine.set({ error: "HTTP 404 for github.com" }));
     expect(bars()).toEqual([]);
-    expect(host.querySelector(".engine-setup-error")?.textContent).toBe(
-      "Couldn’t download the engine: HTTP 404 for github.com",
-    );
+    // The status and host go to a line of their own under the plain words.
+    expect([".engine-setup-error", ".error-details"].map((line) => host.querySelector(line)?.textContent)).toEqual([
+      "Couldn’t download the engine.",
+      "HTTP 404 for github.com",
+    ]);
     act(() => retryButton()!.click());
     expect(tryAgain).toHaveBeenCalledOnce();
     act(() => engine.set({ error: null, installing: true }));

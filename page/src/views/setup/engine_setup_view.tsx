@@ -47,10 +47,11 @@ function SetupCard({ screen, tryAgain }: { screen: NonNullable<ReturnType<typeof
         <p class="engine-setup-body">{uiText("setupBody")}</p>
         {screen.failures.length > 0 ? (
           <div class="engine-setup-failure">
-            {screen.failures.map((text) => (
-              <p class="engine-setup-error" role="alert">
-                {text}
-              </p>
+            {screen.failures.map(({ headline, details }) => (
+              <div role="alert">
+                <p class="engine-setup-error">{headline}</p>
+                {details && <p class="error-details mono">{details}</p>}
+              </div>
             ))}
             {screen.lines.map((line) => (
               <Progress line={line} />
