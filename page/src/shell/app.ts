@@ -32,6 +32,7 @@ export function setViewScroller(scroll: () => void): void {
 
 export const navigation = new Navigation((how) => {
   if (how === "navigate") panels.setDrawer(false);
+  searchBox.viewShown(navigation.current);
   scrollViewToTop();
 });
 

@@ -70,4 +70,27 @@ describe("SearchBox", () => {
     await box.openText(" \t ");
     expect([box.busy, box.error, box.getVersion()]).toEqual([false, "", 0]);
   });
+
+  it("lets go of an old error and of the link it opened once another view is shown", async () => {
+    const box = new SearchBox(async (text) => {
+      if (text === "bad") throw coded("", "unsupported");
+      return page(text);
+    }, () => {});
+    await box.openText("night songs");
+    box.viewShown({ kind: "page", page: page("night songs") });
+    expect([box.text, box.error]).toEqual(["", ""]);
+    box.put("night songs");
+    await box.openText("night songs");
+    box.viewShown({ kind: "page", page: page("night songs") });
+    expect(box.text).toBe("night songs");
+    box.viewShown({ kind: "batch", batchId: "b1" });
+    expect(box.text).toBe("");
+
+    box.type("bad");
+    await box.openText("bad");
+    expect(box.error).toBe("That link isn’t supported");
+    box.viewShown({ kind: "home" });
+    // The typed text stays; the error goes.
+    expect([box.text, box.error]).toEqual(["bad", ""]);
+  });
 });

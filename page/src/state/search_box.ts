@@ -4,7 +4,7 @@
 
 import { uiText } from "../strings";
 import { errorText } from "./error_text";
-import type { ShownPage } from "./navigation";
+import type { ShownPage, View } from "./navigation";
 import { Versioned } from "./versioned";
 
 export type OpenLink = (text: string) => Promise<ShownPage>;
@@ -23,6 +23,8 @@ export class SearchBox extends Versioned {
   // The technical part of the error (a status, a host), for a line of its own.
   errorDetails = "";
   private requests = 0;
+  // What the box opened last, and the page that came of it.
+  private opened: { text: string; key: string } | null = null;
 
   constructor(
     private readonly openLink: OpenLink,
@@ -54,7 +56,10 @@ export class SearchBox extends Versioned {
     this.publish();
     try {
       const page = await this.openLink(text);
-      if (mine === this.requests) this.show(page);
+      if (mine === this.requests) {
+        this.opened = { text, key: page.key };
+        this.show(page);
+      }
     } catch (error) {
       if (mine === this.requests) {
         const { headline, details } = errorText(openErrorText(error));
@@ -64,6 +69,20 @@ export class SearchBox extends Versioned {
     }
     if (mine !== this.requests) return;
     this.busy = false;
+    this.publish();
+  }
+
+  // Another view took the window (a batch, back, a link inside a view): an
+  // old error no longer belongs to it, nor does the link that opened another
+  // page. Text the user typed or the clipboard put in stays.
+  viewShown(view: View): void {
+    if (this.busy || (view.kind === "page" && view.page.key === this.opened?.key)) return;
+    const stale = this.opened !== null && this.text === this.opened.text;
+    if (!this.error && !stale) return;
+    this.error = "";
+    this.errorDetails = "";
+    if (stale) this.text = "";
+    this.opened = null;
     this.publish();
   }
 }
