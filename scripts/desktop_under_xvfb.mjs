@@ -119,10 +119,11 @@ export async function settled(display, { atMostMs = 30000, everyMs = 1000 } = {}
   return false;
 }
 
-export function grab(display, out) {
+// The screen's top-left `size` (all of it by default) into a picture file.
+export function grab(display, out, size = screen) {
   const result = spawnSync(
     "ffmpeg",
-    ["-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", `${screen.width}x${screen.height}`, "-i", display, "-frames:v", "1", out],
+    ["-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", `${size.width}x${size.height}`, "-i", display, "-frames:v", "1", out],
     { stdio: "inherit" },
   );
   if (result.status !== 0) throw new Error(`ffmpeg could not grab ${display}`);

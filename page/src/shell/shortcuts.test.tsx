@@ -2,7 +2,7 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import { Dropdown } from "../components/dropdown";
-import { installShortcuts, shortcutFor, shortcutLabel, type KeyPress, type Shortcut } from "./shortcuts";
+import { installShortcuts, mouseShortcut, shortcutFor, shortcutLabel, type KeyPress, type Shortcut } from "./shortcuts";
 
 type Press = Omit<KeyPress, "target"> & { on?: string };
 
@@ -40,6 +40,14 @@ describe("shortcutFor", () => {
     ["B alone is left alone", press("b"), null],
     ["Ctrl+, toggles the drawer", press(",", { ctrlKey: true }), "toggleDrawer"],
     ["Cmd+, toggles the drawer", press(",", { metaKey: true }), "toggleDrawer"],
+    ["Ctrl+L goes to the search box", press("l", { ctrlKey: true }), "focusSearch"],
+    ["Cmd+L goes to the search box", press("L", { metaKey: true }), "focusSearch"],
+    ["/ on the page goes to the search box", press("/", { on: "<button>x</button>" }), "focusSearch"],
+    ["/ in a text field types", press("/", { on: '<input type="text">' }), null],
+    ["Alt+Left goes back", press("ArrowLeft", { altKey: true }), "back"],
+    ["Alt+Right goes forward", press("ArrowRight", { altKey: true }), "forward"],
+    ["Ctrl+Alt+Left is left alone", press("ArrowLeft", { altKey: true, ctrlKey: true }), null],
+    ["Left alone is left alone", press("ArrowLeft"), null],
     ["Space on the page plays or pauses", press(" "), "playPause"],
     ["Space on a button plays or pauses", press(" ", { on: "<button>x</button>" }), "playPause"],
     ["Space on a slider plays or pauses", press(" ", { on: '<input type="range">' }), "playPause"],
@@ -112,6 +120,16 @@ describe("installShortcuts", () => {
     expect(ran).toEqual(["closePanels"]);
     stop();
   });
+});
+
+describe("mouseShortcut", () => {
+  it.each([
+    [3, "back"],
+    [4, "forward"],
+    [0, null],
+    [1, null],
+    [2, null],
+  ])("button %i: %s", (button, shortcut) => expect(mouseShortcut(button)).toBe(shortcut));
 });
 
 describe("shortcutLabel", () => {

@@ -1,7 +1,15 @@
 // The window's keyboard shortcuts. Cmd and Ctrl are the same modifier here on
 // every platform.
 
-export type Shortcut = "closeMenu" | "closePanels" | "toggleSidebar" | "toggleDrawer" | "playPause";
+export type Shortcut =
+  | "closeMenu"
+  | "closePanels"
+  | "toggleSidebar"
+  | "toggleDrawer"
+  | "playPause"
+  | "focusSearch"
+  | "back"
+  | "forward";
 
 export interface KeyPress {
   key: string;
@@ -41,6 +49,10 @@ export function shortcutFor(press: KeyPress, context: ShortcutContext, document:
   if (command && press.key.toLowerCase() === "b" && !press.shiftKey && !press.altKey)
     return "toggleSidebar";
   if (command && press.key === ",") return "toggleDrawer";
+  if (command && press.key.toLowerCase() === "l" && !press.shiftKey && !press.altKey) return "focusSearch";
+  if (press.key === "/" && !command && !press.altKey && !inTextOrDropDown(press.target)) return "focusSearch";
+  if (press.altKey && !command && !press.shiftKey && press.key === "ArrowLeft") return "back";
+  if (press.altKey && !command && !press.shiftKey && press.key === "ArrowRight") return "forward";
   if (press.key === " " && !command && !press.altKey && context.hasCurrentEntry && !inTextOrDropDown(press.target))
     return "playPause";
   return null;
@@ -58,8 +70,23 @@ export function installShortcuts(
     event.preventDefault();
     run(shortcut);
   };
+  // The mouse's back and forward buttons step through the history as well.
+  const onMouse = (event: MouseEvent) => {
+    const shortcut = mouseShortcut(event.button);
+    if (!shortcut) return;
+    event.preventDefault();
+    run(shortcut);
+  };
   target.addEventListener("keydown", onKey);
-  return () => target.removeEventListener("keydown", onKey);
+  target.addEventListener("mouseup", onMouse);
+  return () => {
+    target.removeEventListener("keydown", onKey);
+    target.removeEventListener("mouseup", onMouse);
+  };
+}
+
+export function mouseShortcut(button: number): Shortcut | null {
+  return button === 3 ? "back" : button === 4 ? "forward" : null;
 }
 
 // How shortcuts are written in tooltips: "⌘B" on macOS, "Ctrl+B" elsewhere.

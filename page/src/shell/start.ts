@@ -11,6 +11,7 @@ import {
   insideHost,
   menu,
   notify,
+  navigation,
   onNotice,
   panels,
   searchBox,
@@ -45,6 +46,14 @@ function followTheme(): void {
   follow();
 }
 
+// The search box of the view shown (home's, or the top bar's), ready to take
+// a new link.
+function focusSearchBox(): void {
+  const box = document.querySelector<HTMLInputElement>(".search-field input");
+  box?.focus();
+  box?.select();
+}
+
 function wireShortcuts(): void {
   installShortcuts(
     window,
@@ -55,6 +64,9 @@ function wireShortcuts(): void {
       else if (shortcut === "toggleSidebar") toggleSidebar();
       else if (shortcut === "toggleDrawer") toggleDrawer();
       else if (shortcut === "playPause") playback.toggle();
+      else if (shortcut === "focusSearch") focusSearchBox();
+      else if (shortcut === "back") navigation.back();
+      else if (shortcut === "forward") navigation.forward();
     },
   );
 }
