@@ -1,6 +1,7 @@
 // The window at its smallest, 900 × 600: every table keeps a readable title
 // column and shows its first row without scrolling, lists stay inside the
-// window, and the download button stays in view down a long list.
+// window, and the download button and the table's head stay in view down a
+// long list.
 
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
@@ -79,6 +80,9 @@ describe("at 900 × 600", () => {
       const box = await page.getByText(text, { exact: false }).first().boundingBox();
       assert.ok(box && box.y >= 60 && box.y + box.height <= smallest.height, `${text} at ${box?.y}`);
     }
+    // The table's head stays in view just under them.
+    const [bar, head] = await Promise.all([".sticky-bar", ".track-head"].map((selector) => page.locator(selector).boundingBox()));
+    assert.ok(Math.abs(head.y - (bar.y + bar.height)) <= 1, `head at ${head.y}, bar ends at ${bar.y + bar.height}`);
     // Ticked rows are told apart from the one under the pointer.
     await rows.nth(9).hover();
     const [ticked, hovered] = await Promise.all(

@@ -2,11 +2,11 @@
 // and the player, so that a progress tick or a change of the playing track
 // redraws only the rows concerned.
 
-import { Cover } from "./cover";
 import { Component } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { formatCount, formatDuration, uiText } from "../strings";
 import type { Track } from "../views/browse/records";
+import { Cover } from "./cover";
 import { Icon } from "./icon";
 import { IconButton } from "./icon_button";
 import { ProgressRing } from "./progress_ring";

@@ -1,5 +1,5 @@
-import type { ErrorText } from "./error_text";
 import { describe, expect, it } from "vitest";
+import type { ErrorText } from "./error_text";
 import {
   engineButton,
   engineNote,

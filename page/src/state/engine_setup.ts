@@ -3,8 +3,8 @@
 // fetches: the download engine itself and, under `runtime`, the script
 // runtime it needs; either one missing keeps the setup screen up.
 
-import { errorText, type ErrorText } from "./error_text";
 import { formatMegabytes, uiText, type TextKey } from "../strings";
+import { errorText, type ErrorText } from "./error_text";
 
 export interface ToolFetch {
   installing: boolean;

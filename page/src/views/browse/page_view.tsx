@@ -2,7 +2,7 @@
 // goes to the search view. The page's state lives in a BrowsePage, made
 // afresh for every page key and dropped when the view goes.
 
-import { useEffect, useMemo } from "preact/hooks";
+import { useEffect, useMemo, useRef } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { Spinner } from "../../components/spinner";
 import { TrackTable } from "../../components/track_table";
@@ -17,6 +17,7 @@ import { Hero } from "./hero";
 import { moreLabel } from "./page_texts";
 import type { CataloguePage, Placement, Track } from "./records";
 import { SearchView } from "./search_view";
+import { useStickyBarHeight } from "./sticky_bar";
 import "./browse.css";
 
 function ActionRow({ state }: { state: BrowsePage }) {
@@ -96,6 +97,8 @@ function CollectionView({ page, open, download, toast }: PageViewProps & { page:
     return () => state.dispose();
   }, [state]);
   useVersion(state);
+  const bar = useRef<HTMLDivElement>(null);
+  useStickyBarHeight(bar);
   const kind = page.kind;
   const total = page.total ?? state.loaded.length;
   return (
@@ -103,7 +106,7 @@ function CollectionView({ page, open, download, toast }: PageViewProps & { page:
       <Hero page={page} />
       <div class="browse-body">
         {/* The ticks' note and the download button stay in view down a long list. */}
-        <div class="sticky-bar">
+        <div class="sticky-bar" ref={bar}>
           <ActionRow state={state} />
           <SectionHead state={state} />
         </div>

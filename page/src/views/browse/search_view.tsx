@@ -1,8 +1,8 @@
 // The results of a search: the top artist, the songs to tick and download,
 // and cards for artists and albums that open their pages.
 
+import { useRef, useState } from "preact/hooks";
 import { Cover } from "../../components/cover";
-import { useState } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { TrackTable } from "../../components/track_table";
 import type { PageViewProps } from "../../shell/places";
@@ -13,6 +13,7 @@ import { tableServices } from "./browse_services";
 import { CompactFormatPicker, SelectionNote } from "./browse_parts";
 import type { CataloguePage, SearchArtist } from "./records";
 import { searchSections } from "./search_sections";
+import { useStickyBarHeight } from "./sticky_bar";
 
 type SearchViewProps = Pick<PageViewProps, "open" | "download"> & { page: CataloguePage };
 
@@ -22,6 +23,8 @@ function ArtistImage({ artist, size }: { artist: SearchArtist; size: "large" | "
 
 export function SearchView({ page, open, download }: SearchViewProps) {
   const [selection, setSelection] = useState(Selection.empty);
+  const bar = useRef<HTMLDivElement>(null);
+  useStickyBarHeight(bar);
   const { top, songs, artists, albums } = searchSections(page);
   const count = selection.size;
   const openLink = (text: string) => void open(text);
@@ -45,7 +48,7 @@ export function SearchView({ page, open, download }: SearchViewProps) {
         )}
         {songs.length > 0 && (
           <section>
-            <div class="section-head sticky-bar">
+            <div class="section-head sticky-bar" ref={bar}>
               <h2>{uiText("songs")}</h2>
               <SelectionNote count={count} onClear={() => setSelection(Selection.empty)} />
               <span class="section-tools">

@@ -2,8 +2,8 @@
 // its batch or items change, or when the player takes up or lets go of one
 // of its tracks; nothing is shown once the batch has gone.
 
-import { Cover } from "../../components/cover";
 import { useCallback, useState } from "preact/hooks";
+import { Cover } from "../../components/cover";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { uiText } from "../../strings";

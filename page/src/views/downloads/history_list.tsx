@@ -2,9 +2,9 @@
 // redraws when batches come, go or move; each row follows its own batch, the
 // page on show and the player, so a progress tick redraws one row.
 
-import { Cover } from "../../components/cover";
 import type { RefObject } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
+import { Cover } from "../../components/cover";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../components/pure";
