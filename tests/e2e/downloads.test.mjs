@@ -222,17 +222,30 @@ describe("the batch menu", () => {
     assert.equal(batches[0].done, true);
   });
 
-  it("removes the batch on show and goes home", async (t) => {
+  it("removes the batch on show and goes home, with Undo in the toast until the queue lets it go", async (t) => {
     const { page } = await openWindow(t, {
       batches: [batch("a", "Night Songs", 1000), batch("b", "Late Drive", 2000)],
       items: [entry("a", 1, "First", "done", { path: "/nowhere/1.mp3" }), entry("b", 1, "Second", "cancelled")],
     });
-    await openBatch(page, "Night Songs");
-    await page.locator(".batch-actions").getByRole("button", { name: "More" }).click();
-    await chooseFromMenu(page, "Remove from history");
-    await page.locator(".home").waitFor();
-    await historyRow(page, "Night Songs").waitFor({ state: "detached" });
-    assert.deepEqual(await page.locator(".history-title-text").allTextContents(), ["Late Drive"]);
+    const remove = async () => {
+      await openBatch(page, "Night Songs");
+      await page.locator(".batch-actions").getByRole("button", { name: "More" }).click();
+      await chooseFromMenu(page, "Remove from history");
+      await page.locator(".home").waitFor();
+      await historyRow(page, "Night Songs").waitFor({ state: "detached" });
+      assert.deepEqual(await page.locator(".history-title-text").allTextContents(), ["Late Drive"]);
+    };
+    await remove();
+    await page.locator(".toast", { hasText: "Removed from history" }).getByRole("button", { name: "Undo" }).click();
+    await historyRow(page, "Night Songs").waitFor();
+    assert.deepEqual((await snapshot(page)).value.batches.map((each) => each.id).sort(), ["a", "b"]);
+
+    await remove();
+    // The queue lets the batch go once the toast's time is up.
+    for (let waited = 0; waited < 20000; waited += 200) {
+      if ((await snapshot(page)).value.batches.length === 1) break;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
     assert.deepEqual((await snapshot(page)).value.batches.map((each) => each.id), ["b"]);
   });
 

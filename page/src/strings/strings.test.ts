@@ -25,6 +25,7 @@ describe("the strings table", () => {
     "alreadyAll", "again", "history", "searchKind", "spotify", "apple", "historyEmpty",
     "downloading", "downloadingOf", "doneOf", "songCount", "songsCount", "failedCount",
     "cancelledCount", "skippedCount", "cancelled", "colStatus", "moreActions", "removeHistory",
+    "removedFromHistory", "undo",
     "clearFinished", "showInExplorer", "showInFinder", "showInFolder", "fileGone", "checkNow", "keepInSync",
     "newCount", "syncResult", "checkFailed", "removedHeading", "revealFailed",
     "pause.rate_limited", "pause.bot_block", "pauseUntil", "pauseUntilYou", "pauseCookies",

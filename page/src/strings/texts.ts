@@ -97,6 +97,8 @@ export const texts = {
   colStatus: "Status",
   moreActions: "More",
   removeHistory: "Remove from history",
+  removedFromHistory: "Removed from history",
+  undo: "Undo",
   clearFinished: "Clear finished downloads",
   showInExplorer: "Show in Explorer",
   showInFinder: "Show in Finder",

@@ -19,6 +19,7 @@ import { uiText } from "../../strings";
 import { batchMenu } from "./batch_menu";
 import { BatchRows } from "./batch_rows";
 import { BatchPage } from "./batch_view";
+import { HeldRemovals, hidingHeld } from "./held_removals";
 import { HistoryListView } from "./history_list";
 import type { DownloadsServices } from "./services";
 
@@ -34,7 +35,16 @@ async function run(operation: () => Promise<unknown>): Promise<boolean> {
   }
 }
 
-const rows = new BatchRows(queue, player);
+const removals = new HeldRemovals((batchId) => run(() => api.removeBatch({ batchId })));
+addEventListener("pagehide", () => removals.flush());
+const rows = new BatchRows(hidingHeld(queue, removals), player);
+
+// Leaves the history at once; the toast's "Undo" brings it back.
+async function removeBatch(batchId: string): Promise<boolean> {
+  removals.hold(batchId);
+  toast(uiText("removedFromHistory"), { label: uiText("undo"), run: () => removals.undo(batchId) });
+  return true;
+}
 
 const menuServices = {
   batchItems: (batchId: string) => queue.batchItems(batchId),
@@ -44,7 +54,7 @@ const menuServices = {
   showInFolderLabel,
   retryFailed: (batchId: string) => run(() => api.retryFailed({ batchId })),
   cancelBatch: (batchId: string) => run(() => api.cancelBatch({ batchId })),
-  removeBatch: (batchId: string) => run(() => api.removeBatch({ batchId })),
+  removeBatch,
   clearFinished: () => run(() => api.clearFinished()),
   checkBatch: (batchId: string) =>
     run(async () => {
