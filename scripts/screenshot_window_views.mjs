@@ -97,10 +97,12 @@ async function picture(catalogue, { name, view, theme, size }) {
   }
 }
 
+// SONDREL_VIEWS and SONDREL_THEMES (comma-separated) picture only those.
 const only = process.env.SONDREL_VIEWS?.split(",");
+const themes = process.env.SONDREL_THEMES?.split(",") ?? ["dark", "light"];
 const catalogue = await startCatalogue();
 try {
-  for (const theme of ["dark", "light"])
+  for (const theme of themes)
     for (const size of sizes)
       for (const [name, view] of Object.entries(views))
         if (!only || only.includes(name)) await picture(catalogue, { name, view, theme, size });
