@@ -92,4 +92,15 @@ describe("ContextMenu", () => {
     expect(seen).toEqual([true]);
     expect(menu()).toBeNull();
   });
+
+  it("gives the focus back to the control it was opened from when it closes", () => {
+    const opener = document.createElement("button");
+    document.body.append(opener);
+    opener.focus();
+    openAt(10, 10);
+    expect(menu()!.contains(document.activeElement)).toBe(true);
+    act(() => state.close());
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
 });

@@ -15,12 +15,21 @@ export function ContextMenu({ state }: { state: MenuState }) {
 
   useLayoutEffect(() => {
     setPlace(null);
-    if (!open || !element.current) return;
-    const box = element.current.getBoundingClientRect();
+    const menu = element.current;
+    if (!open || !menu) return;
+    // The control the menu was opened from gets the focus back when it closes.
+    const before = document.activeElement;
+    const opener = before instanceof HTMLElement && !menu.contains(before) ? before : null;
+    const box = menu.getBoundingClientRect();
     setPlace(
       placeMenu(open, { width: box.width, height: box.height }, { width: innerWidth, height: innerHeight }),
     );
-    element.current.focus();
+    menu.focus();
+    return () => {
+      const now = document.activeElement;
+      const held = !now || now === document.body || menu.contains(now);
+      if (held && opener?.isConnected && opener !== document.body) opener.focus();
+    };
   }, [open]);
 
   useEffect(() => {
