@@ -56,6 +56,15 @@ function useFollowed<T>(read: () => T, subscribe: (listener: () => void) => () =
   return value;
 }
 
+function fromKeyboard(element: Element): boolean {
+  try {
+    return element.matches(":focus-visible");
+  } catch {
+    // An engine that cannot tell: as if from the keyboard.
+    return true;
+  }
+}
+
 // Clicks on the row's own buttons are not clicks on the row.
 const own = (event: Event) => event.stopPropagation();
 
@@ -130,8 +139,9 @@ function TrackRowView(props: TrackRowProps) {
       aria-selected={selected}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
-      onFocusCapture={() => {
-        setFocused(true);
+      onFocusCapture={(event) => {
+        // A click focuses the row too; its buttons stay for the keyboard only.
+        setFocused(fromKeyboard(event.target as Element));
         actions.focused(index);
       }}
       onBlurCapture={(event) => {
