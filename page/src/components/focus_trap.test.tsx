@@ -76,6 +76,19 @@ describe("guardFocus", () => {
     stop();
   });
 
+  it("moves a focus dropped with a control that went alone to the nearest control left beside it", async () => {
+    const stop = guardFocus(document);
+    document.querySelector("main")!.insertAdjacentHTML(
+      "beforeend",
+      '<div class="row"><span class="mark"><button id="play">play</button></span><button id="retry">retry</button></div>',
+    );
+    document.getElementById("play")!.focus();
+    document.getElementById("play")!.remove();
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(document.activeElement?.id).toBe("retry");
+    stop();
+  });
+
   it("moves a focus dropped with home's search box into the search box that took its place", async () => {
     const stop = guardFocus(document);
     const home = document.createElement("input");

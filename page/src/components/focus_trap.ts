@@ -38,7 +38,8 @@ export function useFocusTrap(ref: RefObject<HTMLElement>): void {
     const root = ref.current;
     if (!root) return;
     traps.push(root);
-    if (!root.contains(document.activeElement)) (tabStops(root)[0] ?? root).focus();
+    // Without scrolling: the panel may still be sliding in from outside the window.
+    if (!root.contains(document.activeElement)) (tabStops(root)[0] ?? root).focus({ preventScroll: true });
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Tab" || traps[traps.length - 1] !== root || event.defaultPrevented) return;
       const stops = tabStops(root);
@@ -59,14 +60,24 @@ export function useFocusTrap(ref: RefObject<HTMLElement>): void {
 }
 
 // Where a dropped focus lands: inside the newest trap; from a search box that
-// went with its view (home's), in the search box that took its place; else
-// on the shown view's heading, else on the view area itself.
-export function landFocus(doc: Document, lost?: Node): void {
+// went with its view (home's), in the search box that took its place; from
+// a control that went alone (a row's play button once its track plays), on
+// the nearest control left in the part of the page that held it; else on the
+// shown view's heading, else on the view area itself. `held` is the lost
+// element with its ancestors, innermost first, as they were.
+export function landFocus(doc: Document, held: readonly Element[] = []): void {
   const trap = traps[traps.length - 1];
-  if (trap) return void (tabStops(trap)[0] ?? trap).focus();
+  if (trap) return void (tabStops(trap)[0] ?? trap).focus({ preventScroll: true });
   const box = doc.querySelector<HTMLInputElement>(".search-field input");
-  if (lost instanceof HTMLInputElement && box) return box.focus({ preventScroll: true });
+  if (held[0] instanceof HTMLInputElement && box) return box.focus({ preventScroll: true });
   const area = doc.querySelector<HTMLElement>(".view-area");
+  for (const part of held) {
+    if (!part.isConnected) continue;
+    // The view itself counts as gone: its heading says where the focus is.
+    if (part === area || (!area?.contains(part) && !doc.querySelector(".sidebar")?.contains(part))) break;
+    const near = tabStops(part)[0];
+    if (near) return near.focus({ preventScroll: true });
+  }
   const heading = area?.querySelector<HTMLElement>("h1, h2");
   const target = heading ?? area;
   if (!target) return;
@@ -77,14 +88,15 @@ export function landFocus(doc: Document, lost?: Node): void {
 // Catches the focus when the element holding it goes away with its view,
 // list row or overlay (engines drop it on <body> without a focus event).
 export function guardFocus(doc: Document): () => void {
-  let last: Node | null = null;
+  let held: Element[] = [];
   const onFocusIn = (event: FocusEvent) => {
-    last = event.target as Node;
+    held = [];
+    for (let at = event.target as Element | null; at && at !== doc.body; at = at.parentElement) held.push(at);
   };
   const observer = new MutationObserver(() => {
-    if (!last || last.isConnected || doc.activeElement !== doc.body) return;
-    const lost = last;
-    last = null;
+    if (held.length === 0 || held[0].isConnected || doc.activeElement !== doc.body) return;
+    const lost = held;
+    held = [];
     landFocus(doc, lost);
   });
   doc.addEventListener("focusin", onFocusIn);
