@@ -58,8 +58,11 @@ async function press(page, key) {
   return focus;
 }
 
+// Once the drawer's slide and the like have ended.
 async function picture(page, name) {
-  if (shots) await page.screenshot({ path: join(shots, `${String(++step).padStart(2, "0")}-${name}.png`) });
+  if (!shots) return;
+  await page.evaluate(() => Promise.all(document.getAnimations().map((each) => each.finished.catch(() => {}))));
+  await page.screenshot({ path: join(shots, `${String(++step).padStart(2, "0")}-${name}.png`) });
 }
 
 // Tabs (or Shift+Tabs) until `reached` holds for the focused element.
@@ -109,8 +112,10 @@ describe("keyboard only", () => {
     await page.locator(".player-entry").waitFor();
     const opener = await focusNow(page);
 
-    await press(page, "Control+Comma");
+    await page.keyboard.press("Control+Comma");
     await page.locator(".drawer .settings-rows").waitFor();
+    const inDrawer = await focusNow(page);
+    assert.deepEqual([inDrawer.ring, inDrawer.underDrawer], [true, false], `focus on ${inDrawer.where}`);
     for (let n = 0; n < 12; n++) await press(page, "Tab");
     await picture(page, "drawer");
     await press(page, "Escape");

@@ -5,7 +5,7 @@
 // a button that disappears) lands on the view's heading, never on <body>.
 
 import type { RefObject } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { useLayoutEffect, useState } from "preact/hooks";
 
 const focusable =
   "button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]";
@@ -34,7 +34,8 @@ export function useFocusTrap(ref: RefObject<HTMLElement>): void {
   // Taken while drawing: once drawn, what lies under may already be inert
   // and have let the focus go.
   const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
-  useEffect(() => {
+  // Before the first paint, so that no key reaches what lies under meanwhile.
+  useLayoutEffect(() => {
     const root = ref.current;
     if (!root) return;
     traps.push(root);
