@@ -223,7 +223,7 @@ describe("the batch page", () => {
     act(() => fake.queue.setPause({ reason: "bot_block", until: null }));
     const notice = () => host.querySelector(".pause-notice")!;
     expect(notice().querySelector(".pause-end")?.textContent).toBe("Downloads wait until you resume them.");
-    const picker = () => notice().querySelector<HTMLButtonElement>('.cookies-picker [aria-label="Use cookies from"]')!;
+    const picker = () => notice().querySelector<HTMLButtonElement>('.cookies-picker [aria-label^="Use cookies from "]')!;
     expect(picker().textContent).toBe("None");
     act(() => picker().click());
     const firefox = [...host.querySelectorAll<HTMLElement>('[role="option"]')].find((li) => li.textContent === "Firefox");
