@@ -27,6 +27,7 @@ function setup() {
   const queue: QueueView<Batch, Item> = {
     subscribeBatches: () => () => {},
     loaded: true,
+    pause: { reason: "rate_limited", until: 5 },
     batches: () => batches,
     batch: (id) => batches.find((batch) => batch.id === id),
     batchItems: () => [],
@@ -42,6 +43,8 @@ describe("HeldRemovals", () => {
     const { timers, asked, held, told, view } = setup();
     held.hold("a");
     expect([view.batches().map((batch) => batch.id), view.batch("a"), view.batchOfTrack("t")]).toEqual([["b"], undefined, undefined]);
+    // What else the queue tells passes through.
+    expect([view.loaded, view.pause]).toEqual([true, { reason: "rate_limited", until: 5 }]);
     held.undo("a");
     timers.advance(10_000);
     expect([view.batches().map((batch) => batch.id), asked, told]).toEqual([["a", "b"], [], ["a", "a"]]);

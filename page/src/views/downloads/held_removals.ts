@@ -66,6 +66,8 @@ export class HeldRemovals {
   }
 }
 
+// The queue as it reads without the held batches; everything else it tells
+// (its loaded state, YouTube's hold) passes through.
 export function hidingHeld<B extends RowBatch, I extends RowItem>(
   queue: QueueView<B, I>,
   held: HeldRemovals,
@@ -81,6 +83,9 @@ export function hidingHeld<B extends RowBatch, I extends RowItem>(
     },
     get loaded() {
       return queue.loaded;
+    },
+    get pause() {
+      return queue.pause;
     },
     batches: () => queue.batches().filter((batch) => !held.has(batch.id)),
     batch: (id) => (held.has(id) ? undefined : queue.batch(id)),
