@@ -3,7 +3,6 @@
 // download engine in the tools folder.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -11,6 +10,7 @@ import { after, before, describe, it } from "node:test";
 import { artistShape, ids, link, musicAnswer, podcastShape, startCatalogue } from "./catalogue_fixture.mjs";
 import { engineConf, placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp } from "./harness.mjs";
+import { makeTone } from "./tone.mjs";
 const placeholder = "Paste a Spotify or Apple Music link, or search";
 
 let browser;
@@ -221,8 +221,7 @@ describe("the track table", () => {
     t.after(() => rmSync(folder, { recursive: true, force: true }));
     const audio = join(folder, "tone.m4a");
     // As long as the track: a fetched file far off its length is not placed.
-    const made = spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=201", "-c:a", "aac", audio]);
-    assert.equal(made.status, 0, "ffmpeg could not make the test audio");
+    makeTone(audio, 201);
     const songs = [
       { title: "First Light", artist: "Ada Lane", album: "Night Songs", length: "3:21" },
       { title: "Middle Hours", artist: "Ada Lane", album: "Night Songs", length: "3:06" },

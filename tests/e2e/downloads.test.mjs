@@ -4,7 +4,6 @@
 // by a loopback server that knows nothing.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -12,6 +11,7 @@ import { after, before, describe, it } from "node:test";
 import { engineConf, placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { candidate, queueBatch as batch, queueItem, queueTrack, video, writeQueue } from "./queue_fixture.mjs";
+import { makeTone } from "./tone.mjs";
 
 const unavailable = 'fail="ERROR: [youtube] x: Video unavailable"';
 
@@ -21,8 +21,7 @@ let folder;
 before(async () => {
   folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
   audio = join(folder, "tone.m4a");
-  const made = spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", audio]);
-  assert.equal(made.status, 0, "ffmpeg could not make the test audio");
+  makeTone(audio, 1);
   browser = await launchBrowser();
 });
 after(async () => {

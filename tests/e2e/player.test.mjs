@@ -3,12 +3,12 @@
 // from a fixture lyrics service.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { launchBrowser, startApp } from "./harness.mjs";
+import { makeTone } from "./tone.mjs";
 
 const track = {
   id: "5TrackHarbourLights000",
@@ -47,10 +47,7 @@ function saveTrack(data) {
   const music = join(data, "Music");
   mkdirSync(music, { recursive: true });
   const path = join(music, "Harbour Lights.wav");
-  execFileSync("ffmpeg", [
-    "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
-    "-ac", "2", "-c:a", "pcm_s16le", path,
-  ]);
+  makeTone(path, 60, ["-ac", "2", "-c:a", "pcm_s16le"]);
   const item = {
     key: `b1:${track.id}`,
     batchId: "b1",

@@ -4,7 +4,7 @@
 // The queue the server left behind is the one sondrel-cli get finds.
 
 import assert from "node:assert/strict";
-import { execFile, execFileSync } from "node:child_process";
+import { execFile } from "node:child_process";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -12,6 +12,7 @@ import { promisify } from "node:util";
 import { placeEngine } from "./fake_engine.mjs";
 import { appEnv, binDir, startApp } from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
+import { makeTone } from "./tone.mjs";
 
 const albumUrl = "https://music.apple.com/us/album/night-drive/77";
 const titles = ["First", "Second", "Third"];
@@ -52,8 +53,7 @@ async function startFixture() {
 // The stand-in engine, handing out a one-second tone.
 function installFakeEngine(data) {
   const audio = join(data, "tone.m4a");
-  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-    "-c:a", "aac", "-b:a", "64k", audio]);
+  makeTone(audio, 1, ["-c:a", "aac", "-b:a", "64k"]);
   // Progress lines further apart than the core gathers changes, so that
   // each comes as its own event and one of them can be lost.
   placeEngine(data, { conf: `source=${audio}\nticks=6\nevery=0.4\n` });

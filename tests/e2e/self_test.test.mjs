@@ -22,6 +22,7 @@ import { ids, link, longAlbumSong, musicAnswer, startCatalogue } from "./catalog
 import { startDesktopSession, waitFor } from "./desktop_session.mjs";
 import { placeEngine } from "./fake_engine.mjs";
 import { appEnv, binDir, routedHosts } from "./harness.mjs";
+import { makeTone } from "./tone.mjs";
 
 const firstTrackId = "1AAAAAAAAAAAAAAAAAAAA1";
 const givenAddress = "https://www.youtube.com/watch?v=given000001";
@@ -37,12 +38,6 @@ const sources = [
   { name: "long.m4a", seconds: 40, args: ["-c:a", "aac", "-b:a", "96k"] },
 ];
 
-function makeTone(path, seconds, args) {
-  execFileSync("ffmpeg", [
-    "-loglevel", "error", "-y", "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
-    "-ac", "2", ...args, path,
-  ]);
-}
 
 // The tags ffprobe reads from a file, with lower-case names.
 function tagsOf(path) {
@@ -61,7 +56,7 @@ describe("the self-test of the desktop app", () => {
     data = join(work, "data");
     music = join(data, "Music");
     mkdirSync(join(music, "Night Songs"), { recursive: true });
-    for (const { name, seconds, args } of sources) makeTone(file(name), seconds, args);
+    for (const { name, seconds, args } of sources) makeTone(file(name), seconds, ["-ac", "2", ...args]);
     writeFileSync(file("corrupt.m4a"), "ftyp but nothing that decodes".repeat(20));
     catalogue = await startCatalogue({
       musicSearch: (query) =>

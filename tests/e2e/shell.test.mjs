@@ -2,12 +2,12 @@
 // Spotify answered by the fixture server.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { launchBrowser, startApp, startSpotifyFixture } from "./harness.mjs";
 import { queueBatch, writeQueue } from "./queue_fixture.mjs";
+import { makeTone } from "./tone.mjs";
 
 const ids = {
   album: "2noRn2Aes5aoNVsU6iWThc",
@@ -198,10 +198,7 @@ describe("keyboard", () => {
     const music = join(data, "Music", "Night Songs");
     mkdirSync(music, { recursive: true });
     const path = join(music, "1 Song.wav");
-    execFileSync("ffmpeg", [
-      "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
-      "-c:a", "pcm_s16le", path,
-    ]);
+    makeTone(path, 30, ["-c:a", "pcm_s16le"]);
     writeFileSync(
       join(data, "queue.json"),
       JSON.stringify({ batches: [], items: [], library: { [ids.albumTracks[0]]: path }, folders: {} }),

@@ -5,7 +5,6 @@
 // themes go to $SONDREL_SHOTS_DIR when it is set.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -15,6 +14,7 @@ import { musicAnswer } from "./catalogue_fixture.mjs";
 import { placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { queueBatch, queueItem, queueTrack, writeQueue } from "./queue_fixture.mjs";
+import { makeTone } from "./tone.mjs";
 
 const titles = ["First", "Second", "Third", "Fourth", "Fifth"];
 const trackId = (title) => `apple:us:${80 + titles.indexOf(title)}`;
@@ -69,8 +69,7 @@ let folder;
 before(async () => {
   folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
   audio = join(folder, "tone.m4a");
-  const made = spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", audio]);
-  assert.equal(made.status, 0, "ffmpeg could not make the test audio");
+  makeTone(audio, 1);
   browser = await launchBrowser();
 });
 after(async () => {

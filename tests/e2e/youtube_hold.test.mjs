@@ -6,7 +6,6 @@
 // logs every run.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -14,6 +13,7 @@ import { after, before, describe, it } from "node:test";
 import { engineConf, placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { queueBatch, queueItem, queueTrack, video, writeQueue } from "./queue_fixture.mjs";
+import { makeTone } from "./tone.mjs";
 
 const minute = 60_000;
 const hour = 60 * minute;
@@ -30,8 +30,7 @@ let folder;
 before(async () => {
   folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
   audio = join(folder, "tone.m4a");
-  const made = spawnSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", audio]);
-  assert.equal(made.status, 0, "ffmpeg could not make the test audio");
+  makeTone(audio, 1);
   browser = await launchBrowser();
 });
 after(async () => {
