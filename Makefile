@@ -1,6 +1,7 @@
 # Entry points: setup, build, test, run, install, package. Each first installs
 # whatever is missing (quick when everything is there).
-.PHONY: setup build test test-sanitize fuzz run screenshot install uninstall package windows-installer page-api clean
+.PHONY: setup build test test-sanitize fuzz run screenshot install uninstall package windows-installer page-api clean \
+	windows test-windows
 
 # Where `make install` lays out the app; the .deb always uses /usr.
 PREFIX ?= $(HOME)/.local
@@ -29,6 +30,18 @@ test-sanitize: setup
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	bash scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The Windows programs, cross-built into build-windows/bin/ with every DLL
+# they need beside them. scripts/windows-deps builds the libraries once per
+# machine, into a cache outside the clone.
+windows: setup
+	SONDREL_WINDOWS_DEPS="$$(bash scripts/windows-deps)" cmake --preset windows
+	cmake --build --preset windows --target sondrel-cli
+
+# The Windows build's unit tests and end-to-end tests, under Wine.
+test-windows: windows
+	cmake --build --preset windows --target unit_tests windows_test_tools
+	bash scripts/windows-test
 
 run: build
 	build/bin/sondrel
@@ -59,4 +72,4 @@ page-api:
 	build/tools/generate_page_api page/src/api/commands.ts
 
 clean:
-	rm -rf build
+	rm -rf build build-windows

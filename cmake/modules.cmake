@@ -2,9 +2,20 @@
 # sondrel_<name>; its unit tests live in tests/unit/<name>/. Sources are found
 # by glob so that adding a file needs no edit here.
 
+# A module with sources for one system only names them in LINUX_ONLY; its
+# Windows counterparts live in the folder WINDOWS_DIR.
 function(sondrel_module name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;WINDOWS_DIR" "DEPS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  if(WIN32)
+    foreach(file ${ARG_LINUX_ONLY})
+      list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${ARG_DIR}/${file})
+    endforeach()
+    if(ARG_WINDOWS_DIR)
+      file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_WINDOWS_DIR}/*.cpp)
+      list(APPEND sources ${windows_sources})
+    endif()
+  endif()
   if(sources)
     add_library(sondrel_${name} STATIC ${sources})
     target_include_directories(sondrel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
@@ -18,9 +29,15 @@ function(sondrel_module name)
 endfunction()
 
 # Unit tests of one module: every .cpp in tests/unit/<name>/ makes one binary.
+# Test files named in LINUX_ONLY are left out of the Windows build.
 function(sondrel_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${name}/*.cpp)
+  if(WIN32)
+    foreach(file ${ARG_LINUX_ONLY})
+      list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/tests/unit/${name}/${file})
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()

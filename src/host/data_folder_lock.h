@@ -19,7 +19,11 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
   int fd_ = -1;
+#endif
 };
 
 }  // namespace sondrel

@@ -1,7 +1,5 @@
 #include "host/download_transfer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "core/runtime/endpoints.h"
 #include "host/host.h"
 #include "host/http_reason.h"
+#include "host/native_file.h"
 
 namespace sondrel {
 namespace {
@@ -90,13 +89,11 @@ DownloadTransfer::DownloadTransfer(std::string url, Headers headers, DownloadSet
 DownloadTransfer::~DownloadTransfer() {
   discard();
   if (curl_) curl_easy_cleanup(curl_);
-  if (digest_) EVP_MD_CTX_free(digest_);
 }
 
 void DownloadTransfer::open(const std::string& partPath) {
   curl_ = curl_easy_init();
-  digest_ = EVP_MD_CTX_new();
-  if (!curl_ || !digest_ || EVP_DigestInit_ex(digest_, EVP_sha256(), nullptr) != 1)
+  if (!curl_ || sodium_init() < 0 || crypto_hash_sha256_init(&digest_) != 0)
     throw HostError("could not create the HTTP client");
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings_.connectTimeoutSeconds);
@@ -114,8 +111,7 @@ void DownloadTransfer::open(const std::string& partPath) {
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &DownloadTransfer::onTick);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
 
-  file_ = std::fopen(partPath.c_str(), "wb");
-  if (!file_) throw HostError(std::strerror(errno));
+  file_ = native::openForWriting(partPath);
   lastProgress_ = std::chrono::steady_clock::now();
 }
 
@@ -169,9 +165,9 @@ void DownloadTransfer::discard() {
 }
 
 std::string DownloadTransfer::hexDigest() {
-  unsigned char bytes[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(digest_, bytes, &size);
+  unsigned char bytes[crypto_hash_sha256_BYTES];
+  unsigned int size = crypto_hash_sha256_BYTES;
+  crypto_hash_sha256_final(&digest_, bytes);
   static const char* digits = "0123456789abcdef";
   std::string hex;
   for (unsigned int i = 0; i < size; ++i) {
@@ -233,10 +229,8 @@ void DownloadTransfer::headersDone() {
 
 void DownloadTransfer::restartFile() {
   received_ = 0;
-  EVP_DigestInit_ex(digest_, EVP_sha256(), nullptr);
-  if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 ||
-      std::fseek(file_, 0, SEEK_SET) != 0)
-    exchange_->failure = std::strerror(errno);
+  crypto_hash_sha256_init(&digest_);
+  if (!native::truncateOpenFile(file_)) exchange_->failure = std::strerror(errno);
 }
 
 std::size_t DownloadTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -248,7 +242,7 @@ std::size_t DownloadTransfer::onBody(char* data, std::size_t size, std::size_t c
     return 0;
   }
   if (!exchange.answered) return 0;
-  EVP_DigestUpdate(transfer.digest_, data, length);
+  crypto_hash_sha256_update(&transfer.digest_, reinterpret_cast<const unsigned char*>(data), length);
   if (std::fwrite(data, 1, length, transfer.file_) != length) {
     exchange.failure = std::strerror(errno);
     return 0;

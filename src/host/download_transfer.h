@@ -5,7 +5,7 @@
 // digest.
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
+#include <sodium.h>
 
 #include <chrono>
 #include <cstdint>
@@ -83,7 +83,7 @@ class DownloadTransfer {
   TransferProgress progress_;
 
   CURL* curl_ = nullptr;
-  EVP_MD_CTX* digest_ = nullptr;
+  crypto_hash_sha256_state digest_;
   std::FILE* file_ = nullptr;
   std::int64_t received_ = 0;
   std::optional<std::int64_t> total_;

@@ -2,28 +2,20 @@
 
 #include <algorithm>
 #include <asio/post.hpp>
-#include <filesystem>
 #include <memory>
 
 #include "core/runtime/blocking.h"
 #include "core/runtime/cancel.h"
 #include "core/runtime/clock.h"
+#include "host/native_file.h"
 
 namespace sondrel {
-namespace fs = std::filesystem;
-
 namespace {
 
 void prepare(const std::string& dest, const std::string& part) {
-  auto parent = fs::path(dest).parent_path();
-  if (!parent.empty()) {
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) throw HostError(error.message());
-  }
+  native::createParents(dest);
   // A download never resumes what an earlier run left behind.
-  std::error_code ignored;
-  fs::remove(part, ignored);
+  native::removeFileQuietly(part);
 }
 
 bool sameDigest(std::string actual, const std::string& expected) {
@@ -86,11 +78,7 @@ Task<std::int64_t> downloadFile(DownloadRequest request, Cancels& cancels, Progr
     co_await offload([transfer] { transfer->close(); });
     if (request.sha256 && !sameDigest(transfer->hexDigest(), *request.sha256))
       throw HostError("checksum mismatch for " + request.url);
-    co_await offload([part, dest] {
-      std::error_code error;
-      fs::rename(part, dest, error);
-      if (error) throw HostError(error.message());
-    });
+    co_await offload([part, dest] { native::renameReplacing(part, dest); });
     auto size = transfer->received();
     onProgress(size, size);
     co_return size;
@@ -100,8 +88,7 @@ Task<std::int64_t> downloadFile(DownloadRequest request, Cancels& cancels, Progr
   cancels.unregisterJob(request.id, receiver);
   co_await offload([transfer, part] {
     transfer->discard();
-    std::error_code ignored;
-    fs::remove(part, ignored);
+    native::removeFileQuietly(part);
   });
   std::rethrow_exception(failure);
 }

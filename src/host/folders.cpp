@@ -1,5 +1,6 @@
 #include "host/folders.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -77,6 +78,12 @@ std::optional<std::string> xdgMusicFolder(const EnvLookup& env) {
   } catch (const HostError&) {
   }
   return std::nullopt;
+}
+
+std::optional<std::string> environmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
 }
 
 std::string programFolder() {

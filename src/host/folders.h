@@ -22,4 +22,7 @@ std::optional<std::string> xdgMusicFolder(const EnvLookup& env);
 // The folder of the running program.
 std::string programFolder();
 
+// The value of one of this process's environment variables.
+std::optional<std::string> environmentValue(const std::string& name);
+
 }  // namespace sondrel

@@ -1,7 +1,5 @@
 #include "host/system_host.h"
 
-#include <cstdlib>
-
 #include "core/runtime/blocking.h"
 #include "core/runtime/utf8.h"
 #include "host/downloader.h"
@@ -10,19 +8,9 @@
 #include "host/tool_runner.h"
 
 namespace sondrel {
-namespace {
-
-std::optional<std::string> processEnv(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
-}  // namespace
-
 std::optional<std::string> sondrelEnvVar(const std::string& name) {
   if (name.rfind("SONDREL_", 0) != 0) return std::nullopt;
-  auto value = processEnv(name);
+  auto value = environmentValue(name);
   if (!value || !isValidUtf8(*value)) return std::nullopt;
   return value;
 }
@@ -31,7 +19,7 @@ SystemHost::SystemHost() = default;
 SystemHost::~SystemHost() = default;
 
 Task<Dirs> SystemHost::dirs() {
-  auto work = [] { return buildDirs(processEnv, programFolder()); };
+  auto work = [] { return buildDirs(environmentValue, programFolder()); };
   co_return co_await offload(std::move(work));
 }
 

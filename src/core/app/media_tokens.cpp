@@ -1,6 +1,6 @@
 #include "core/app/media_tokens.h"
 
-#include <openssl/rand.h>
+#include <sodium.h>
 
 #include <stdexcept>
 #include <vector>
@@ -9,8 +9,8 @@ namespace sondrel::app {
 
 std::string randomHex(std::size_t bytes) {
   std::vector<unsigned char> raw(bytes);
-  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
-    throw std::runtime_error("no random source");
+  if (sodium_init() < 0) throw std::runtime_error("no random source");
+  randombytes_buf(raw.data(), raw.size());
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char b : raw) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/runtime/path_separators.h"
+
 namespace sondrel::bridge {
 
-inline constexpr std::string_view sep = "/";
+inline constexpr std::string_view sep = kPathSeparator;
 
 // Drops empty parts, trims separators between parts and joins with `sep`.
 std::string join(std::initializer_list<std::string_view> parts);

@@ -1,20 +1,23 @@
 #include "core/media/flac_md5.h"
 
+extern "C" {
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+}
+
 #include <new>
 
 #include "core/media/flac_frame.h"
 
 namespace sondrel::media {
 
-FlacMd5::FlacMd5() : context_(EVP_MD_CTX_new()) {
-  if (!context_ || EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) {
-    EVP_MD_CTX_free(context_);
-    throw std::bad_alloc();
-  }
+FlacMd5::FlacMd5() : context_(av_md5_alloc()) {
+  if (!context_) throw std::bad_alloc();
+  av_md5_init(context_);
 }
 
 FlacMd5::~FlacMd5() {
-  EVP_MD_CTX_free(context_);
+  av_free(context_);
 }
 
 void FlacMd5::add(const std::int32_t* const* channels, int channelCount, int n) {
@@ -27,13 +30,12 @@ void FlacMd5::add(const std::int32_t* const* channels, int channelCount, int n) 
       *out++ = static_cast<std::uint8_t>(sample >> 8);
     }
   }
-  EVP_DigestUpdate(context_, bytes, static_cast<std::size_t>(out - bytes));
+  av_md5_update(context_, bytes, static_cast<std::size_t>(out - bytes));
 }
 
 std::array<std::uint8_t, 16> FlacMd5::finish() {
   std::array<std::uint8_t, 16> digest{};
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context_, digest.data(), &size);
+  av_md5_final(context_, digest.data());
   return digest;
 }
 

@@ -2,10 +2,10 @@
 // The MD5 that FLAC's STREAMINFO carries: over the 16-bit samples,
 // interleaved, little-endian, so that decoders can verify what they get back.
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdint>
+
+struct AVMD5;
 
 namespace sondrel::media {
 
@@ -22,7 +22,7 @@ class FlacMd5 {
   std::array<std::uint8_t, 16> finish();
 
  private:
-  EVP_MD_CTX* context_;
+  AVMD5* context_;
 };
 
 }  // namespace sondrel::media

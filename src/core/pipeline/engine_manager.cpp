@@ -40,8 +40,15 @@ std::optional<std::string> checksumFor(const std::string& list, const std::strin
   return std::nullopt;
 }
 
+std::string engineAsset(const Platform& platform) {
+  if (platform.system == "windows") return "yt-dlp.exe";
+  if (platform.system == "darwin") return "yt-dlp_macos";
+  return "yt-dlp_linux";
+}
+
 EngineManager::EngineManager(bridge::HostClient& client, Platform platform)
     : client_(client),
+      platform_(platform),
       runtime_(client, std::move(platform), [this](const ScriptRuntime::Edit& edit) {
         change([&](EngineState& s) { edit(s.runtime); });
       }) {}
@@ -57,7 +64,7 @@ void EngineManager::change(const std::function<void(EngineState&)>& edit) {
 }
 
 Task<ToolPaths> EngineManager::toolPaths() {
-  co_return toolPathsFor(co_await client_.host().dirs());
+  co_return toolPathsFor(co_await client_.host().dirs(), platform_);
 }
 
 Task<std::string> EngineManager::ensureEngine(bool force) {
@@ -209,11 +216,11 @@ Task<void> EngineManager::installEngine(std::string tag, std::string target) {
   http::RequestOptions options;
   options.timeoutMs = 30000;
   auto list = co_await http::getText(releaseFileUrl(tag, "SHA2-256SUMS"), options);
-  auto sum = checksumFor(list, kEngineAsset);
-  if (!sum)
-    throw std::runtime_error(std::string("No checksum for ") + kEngineAsset + " in yt-dlp " + tag);
+  auto asset = engineAsset(platform_);
+  auto sum = checksumFor(list, asset);
+  if (!sum) throw std::runtime_error("No checksum for " + asset + " in yt-dlp " + tag);
   StagedInstall install;
-  install.url = releaseFileUrl(tag, kEngineAsset);
+  install.url = releaseFileUrl(tag, asset);
   install.target = std::move(target);
   install.sha256 = *sum;
   install.name = "yt-dlp";

@@ -21,7 +21,9 @@ namespace sondrel::pipeline {
 
 inline constexpr const char* kPinnedEngineRelease = "2026.10.21";
 inline constexpr std::int64_t kEngineCheckIntervalMs = 86'400'000;
-inline constexpr const char* kEngineAsset = "yt-dlp_linux";
+
+// The engine's release asset for `platform`.
+std::string engineAsset(const Platform& platform);
 
 struct EngineState {
   std::optional<std::string> ytdlp;
@@ -73,6 +75,7 @@ class EngineManager {
   void change(const std::function<void(EngineState&)>& edit);
 
   bridge::HostClient& client_;
+  Platform platform_;
   Store<EngineState> state_;
   ScriptRuntime runtime_;
   std::optional<Future<EngineTools>> shared_;

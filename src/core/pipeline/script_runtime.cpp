@@ -32,27 +32,10 @@ Json RuntimeState::toJson() const {
               {"error", orNull(error)}};
 }
 
-Platform currentPlatform() {
-#if defined(_WIN32)
-  std::string system = "windows";
-#elif defined(__APPLE__)
-  std::string system = "darwin";
-#else
-  std::string system = "linux";
-#endif
-#if defined(__x86_64__) || defined(_M_X64)
-  std::string machine = "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  std::string machine = "aarch64";
-#else
-  std::string machine = "other";
-#endif
-  return Platform{system, machine};
-}
-
 std::optional<std::string> runtimeAsset(const Platform& platform) {
   if (platform.system == "linux" && (platform.machine == "x86_64" || platform.machine == "aarch64"))
     return "qjs-linux-" + platform.machine;
+  if (platform.system == "windows" && platform.machine == "x86_64") return "qjs-windows-x86_64";
   return std::nullopt;
 }
 

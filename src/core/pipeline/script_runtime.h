@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/bridge/host_client.h"
+#include "core/pipeline/platform.h"
 #include "core/pipeline/tool_paths.h"
 #include "core/runtime/json.h"
 
@@ -31,13 +32,6 @@ struct RuntimeState {
   Json toJson() const;
 };
 
-struct Platform {
-  std::string system;   // "linux", "windows", "darwin"
-  std::string machine;  // "x86_64", "aarch64"
-};
-
-// The platform this program was built for.
-Platform currentPlatform();
 // The name of the release asset for `platform`, if the project publishes one.
 std::optional<std::string> runtimeAsset(const Platform& platform);
 // The hex SHA-256 that a release answer gives for `asset` ("sha256:<hex>").

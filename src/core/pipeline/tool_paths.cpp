@@ -4,9 +4,12 @@
 
 namespace sondrel::pipeline {
 
-ToolPaths toolPathsFor(const Dirs& dirs) {
-  return ToolPaths{bridge::join({dirs.tools, "yt-dlp"}), bridge::join({dirs.tools, "yt-dlp.json"}),
-                   bridge::join({dirs.resources, "qjs"}), bridge::join({dirs.tools, "qjs"}),
+ToolPaths toolPathsFor(const Dirs& dirs, const Platform& platform) {
+  std::string program = platform.system == "windows" ? ".exe" : "";
+  return ToolPaths{bridge::join({dirs.tools, "yt-dlp" + program}),
+                   bridge::join({dirs.tools, "yt-dlp.json"}),
+                   bridge::join({dirs.resources, "qjs" + program}),
+                   bridge::join({dirs.tools, "qjs" + program}),
                    bridge::join({dirs.tools, "qjs.json"})};
 }
 

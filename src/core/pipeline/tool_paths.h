@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/pipeline/platform.h"
 #include "host/host.h"
 
 namespace sondrel::pipeline {
@@ -17,6 +18,7 @@ struct ToolPaths {
   std::string qjsRecord;
 };
 
-ToolPaths toolPathsFor(const Dirs& dirs);
+// Windows programs carry ".exe" in their names.
+ToolPaths toolPathsFor(const Dirs& dirs, const Platform& platform);
 
 }  // namespace sondrel::pipeline

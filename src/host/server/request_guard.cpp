@@ -1,6 +1,6 @@
 #include "host/server/request_guard.h"
 
-#include <openssl/crypto.h>
+#include <sodium.h>
 
 namespace sondrel::server {
 
@@ -13,7 +13,7 @@ const char* const kContentSecurityPolicy =
 namespace {
 bool sameSecret(std::string_view given, const std::string& secret) {
   return !secret.empty() && given.size() == secret.size() &&
-         CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
+         sodium_memcmp(given.data(), secret.data(), secret.size()) == 0;
 }
 
 bool loopbackHost(const std::string& host, int port) {

@@ -1,7 +1,6 @@
 #include "host/downloader.h"
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <cctype>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "host/system_host.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/sha256_hex.h"
 #include "tests/support/temp_folder.h"
 
 namespace sondrel {
@@ -25,23 +25,12 @@ using testing::generatedBytes;
 using testing::readWholeFile;
 using testing::ScopedFakeClock;
 using testing::TempFolder;
+using testing::sha256Hex;
 using testing::writeWholeFile;
 
 using Progress = std::pair<std::int64_t, std::optional<std::int64_t>>;
 using Waits = std::vector<std::int64_t>;
 const Waits kAllWaits{2000, 4000, 6000, 8000, 10000};
-
-std::string sha256Hex(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  std::string hex;
-  char pair[3];
-  for (auto byte : digest) {
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    hex += pair;
-  }
-  return hex;
-}
 
 FixtureResponse dropped(const FixtureRequest& request, std::uint64_t size, std::size_t after) {
   auto response = FixtureResponse::generatedFile(request, size);

@@ -1,7 +1,5 @@
 #include "tests/unit/pipeline/engine_kit.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,19 +9,6 @@
 
 namespace sondrel::pipeline {
 namespace fs = std::filesystem;
-
-std::string sha256Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  char byte[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-    hex += byte;
-  }
-  return hex;
-}
 
 std::string fakeRuntimePath() {
   const char* source = std::getenv("SONDREL_SOURCE_DIR");

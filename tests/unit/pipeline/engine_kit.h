@@ -5,10 +5,11 @@
 #include <string>
 
 #include "core/runtime/json.h"
+#include "tests/support/sha256_hex.h"
 
 namespace sondrel::pipeline {
 
-std::string sha256Hex(const std::string& data);
+using testing::sha256Hex;
 
 // The stand-in interpreter (tests/support/fake-qjs) and its bytes.
 std::string fakeRuntimePath();

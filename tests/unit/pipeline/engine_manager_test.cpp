@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/bridge/path_text.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/endpoints.h"
 #include "tests/support/fake_clock.h"
@@ -198,6 +199,33 @@ TEST(ChecksumList, TheAssetMustMatchExactly) {
   EXPECT_EQ(checksumFor(list, "yt-dlp_linux"), "aaa");
   EXPECT_EQ(checksumFor(list, "yt-dlp_macos"), std::nullopt);
   EXPECT_EQ(checksumFor("ccc yt-dlp_linux_armv7l\n", "yt-dlp_linux"), std::nullopt);
+}
+
+// Each system gets its own engine build, and Windows programs their ".exe".
+TEST(PlatformTools, AssetAndFileNamesFollowTheSystem) {
+  struct Case {
+    Platform platform;
+    const char* asset;
+    const char* engine;
+    const char* shippedRuntime;
+    const char* fetchedRuntime;
+  };
+  Dirs dirs{"D", "D/tools", "P", std::nullopt, "W"};
+  for (const auto& [platform, asset, engine, shipped, fetched] : std::vector<Case>{
+           {{"linux", "x86_64"}, "yt-dlp_linux", "yt-dlp", "qjs", "qjs"},
+           {{"linux", "aarch64"}, "yt-dlp_linux", "yt-dlp", "qjs", "qjs"},
+           {{"darwin", "aarch64"}, "yt-dlp_macos", "yt-dlp", "qjs", "qjs"},
+           {{"windows", "x86_64"}, "yt-dlp.exe", "yt-dlp.exe", "qjs.exe", "qjs.exe"},
+       }) {
+    SCOPED_TRACE(platform.system + " " + platform.machine);
+    EXPECT_EQ(engineAsset(platform), asset);
+    auto paths = toolPathsFor(dirs, platform);
+    EXPECT_EQ(paths.ytdlp, bridge::join({"D/tools", engine}));
+    EXPECT_EQ(paths.qjs, bridge::join({"P", shipped}));
+    EXPECT_EQ(paths.fetchedQjs, bridge::join({"D/tools", fetched}));
+    EXPECT_EQ(paths.record, bridge::join({"D/tools", "yt-dlp.json"}));
+    EXPECT_EQ(paths.qjsRecord, bridge::join({"D/tools", "qjs.json"}));
+  }
 }
 
 }  // namespace
