@@ -16,7 +16,7 @@ const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
 export const engineTag = "2026.11.01";
 export const runtimeTag = "v0.17.0";
-const runtimeAsset = `qjs-linux-${arch() === "arm64" ? "aarch64" : "x86_64"}`;
+const linuxRuntimeAsset = `qjs-linux-${arch() === "arm64" ? "aarch64" : "x86_64"}`;
 
 // The stand-in engine, grown by a trailing comment to a size whose progress
 // shows in megabytes; the shell stops reading before it.
@@ -34,12 +34,20 @@ function gate() {
   return { opened, open };
 }
 
-// `engine` is the asset's bytes. `failing` answers the checksum list with 404
-// until `heal()`. `holdLookup` keeps the latest-release answer back until
+// `engine` is the asset's bytes, published as `engineAsset`, and `runtime`
+// the runtime's, as `runtimeAsset` (Linux's by default). `failing` answers the
+// checksum list with 404 until `heal()`. `holdLookup` keeps the latest-release answer back until
 // `answerLookup()`; `holdAsset` sends the asset's first half (slowly) and the
 // rest only after `finishAsset()`.
-export async function startGitHubFixture({ engine = paddedEngine(3.5), failing = false } = {}) {
-  const runtime = readFileSync(join(support, "fake-qjs"));
+export async function startGitHubFixture({
+  engine = paddedEngine(3.5),
+  engineAsset = "yt-dlp_linux",
+  runtime = readFileSync(join(support, "fake-qjs")),
+  runtimeAsset = linuxRuntimeAsset,
+  failing = false,
+} = {}) {
+  // Another system's asset is listed too, and must not be taken.
+  const otherAsset = engineAsset === "yt-dlp.exe" ? "yt-dlp_linux" : "yt-dlp.exe";
   const requests = [];
   let lookup = gate();
   let asset = gate();
@@ -54,9 +62,9 @@ export async function startGitHubFixture({ engine = paddedEngine(3.5), failing =
     [`${engineFiles}SHA2-256SUMS`]: (response) => {
       if (failing) return notFound(response);
       response.writeHead(200, { "content-type": "text/plain" });
-      response.end(`${sha256(Buffer.from("other"))}  yt-dlp.exe\n${sha256(engine)}  yt-dlp_linux\n`);
+      response.end(`${sha256(Buffer.from("other"))}  ${otherAsset}\n${sha256(engine)}  ${engineAsset}\n`);
     },
-    [`${engineFiles}yt-dlp_linux`]: async (response) => {
+    [`${engineFiles}${engineAsset}`]: async (response) => {
       response.writeHead(200, {
         "content-type": "application/octet-stream",
         "content-length": String(engine.length),

@@ -9,36 +9,16 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
+import { albumPage, albumPath, albumUrl, titles } from "./apple_album_fixture.mjs";
 import { placeEngine } from "./fake_engine.mjs";
 import { appEnv, binDir, startApp } from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 import { makeTone } from "./tone.mjs";
 
-const albumUrl = "https://music.apple.com/us/album/night-drive/77";
-const titles = ["First", "Second", "Third"];
-
-// An Apple Music album page with three one-second songs.
-function albumPage() {
-  const tracks = titles.map((name, i) => ({
-    name,
-    url: `https://music.apple.com/us/album/night-drive/77?i=${80 + i}`,
-    duration: "PT1S",
-  }));
-  const album = {
-    "@type": "MusicAlbum",
-    name: "Night Drive",
-    url: "https://music.apple.com/us/album/night-drive/77",
-    datePublished: "1999-05-01",
-    byArtist: { name: "Old Band" },
-    tracks,
-  };
-  return `<html><script type="application/ld+json">${JSON.stringify({ "@graph": [album] })}</script></html>`;
-}
-
 // Every outside service answers here: the album page, and 404 for the rest.
 async function startFixture() {
   const server = createServer((request, response) => {
-    if (request.url === "/us/album/77") {
+    if (request.url === albumPath) {
       response.writeHead(200, { "content-type": "text/html" });
       return response.end(albumPage());
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,9 +12,24 @@ namespace sondrel::testing {
 
 TempFolder::TempFolder(const std::string& base) {
   std::string root = base.empty() ? std::filesystem::temp_directory_path().string() : base;
-  std::string pattern = root + "/sondrel-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
+  // A random name that nobody holds yet; create_directory says whether it
+  // was free, as mkdtemp would (which Windows lacks).
+  static std::mt19937_64 names{std::random_device{}()};
+  static std::mutex namesLock;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ostringstream name;
+    {
+      std::lock_guard lock(namesLock);
+      name << root << "/sondrel-test-" << std::hex << names();
+    }
+    std::error_code error;
+    if (std::filesystem::create_directory(name.str(), error)) {
+      path_ = name.str();
+      return;
+    }
+    if (error) break;
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempFolder::~TempFolder() {

@@ -141,7 +141,12 @@ std::string safeName(std::string_view text, int limit) {
   cutToBytes(name, kNameByteLimit);
   trimEnd(name, true);
   if (name.isEmpty() || isInvisible(name)) return "_";
-  if (isReservedDeviceName(name)) name.append(u'_');
+  // Windows takes a device name with any extension for the device too:
+  // "con.txt" opens the console. The mark goes after the name's stem.
+  int32_t stemEnd = name.indexOf(u'.');
+  if (stemEnd < 0) stemEnd = name.length();
+  while (stemEnd > 0 && name[stemEnd - 1] == u' ') --stemEnd;
+  if (isReservedDeviceName(icu::UnicodeString(name, 0, stemEnd))) name.insert(stemEnd, u'_');
   return toUtf8(name);
 }
 

@@ -1,24 +1,10 @@
 #include "core/media/output_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
+
+#include "core/media/huge_pages.h"
 
 namespace sondrel::media {
-namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-// Only advice: where the system has no huge pages nothing changes.
-void adviseHugePages(const std::uint8_t* start, std::size_t length) {
-  const auto address = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t from = (address + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t to = (address + length) & ~(kHugePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 void reserveToAppend(Bytes& bytes, std::size_t more) {
   const std::size_t needed = bytes.size() + more;

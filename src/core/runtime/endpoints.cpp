@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/runtime/json.h"
+#include "core/runtime/utf8_path.h"
 
 namespace sondrel {
 
@@ -30,7 +31,7 @@ std::map<std::string, std::string> Endpoints::parse(const std::string& text) {
 }
 
 void Endpoints::loadFrom(const std::string& dataFolder) {
-  std::ifstream in(dataFolder + "/endpoints.json", std::ios::binary);
+  std::ifstream in(utf8Path(dataFolder) / "endpoints.json", std::ios::binary);
   if (!in) return;
   std::stringstream text;
   text << in.rdbuf();
