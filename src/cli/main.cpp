@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_registry.h"
+#include "cli/program_arguments.h"
 #include "host/app_identity.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::map<std::string, sondrel::cli::Command>& sondrel::cli::commands() {
 }
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  auto args = sondrel::cli::programArguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return args.empty() ? 1 : 0;
