@@ -29,7 +29,8 @@ function(sondrel_module name)
 endfunction()
 
 # Unit tests of one module: every .cpp in tests/unit/<name>/ makes one binary.
-# Test files named in LINUX_ONLY are left out of the Windows build.
+# Test files named in LINUX_ONLY are left out of the Windows build, which
+# adds those in tests/unit/<name>/windows/.
 function(sondrel_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${name}/*.cpp)
@@ -37,6 +38,8 @@ function(sondrel_tests name)
     foreach(file ${ARG_LINUX_ONLY})
       list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/tests/unit/${name}/${file})
     endforeach()
+    file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${name}/windows/*.cpp)
+    list(APPEND sources ${windows_sources})
   endif()
   if(NOT sources)
     return()

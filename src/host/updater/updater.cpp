@@ -18,7 +18,8 @@ namespace {
 // since the install renames it.
 bool isOwnInstall(const fs::path& folder) {
   if (folder.filename() != "sondrel" || folder.parent_path().filename() != "lib") return false;
-  return ::access(folder.c_str(), W_OK) == 0 && ::access(folder.parent_path().c_str(), W_OK) == 0;
+  return ::access(folder.string().c_str(), W_OK) == 0 &&
+         ::access(folder.parent_path().string().c_str(), W_OK) == 0;
 }
 
 }  // namespace
