@@ -126,6 +126,8 @@ RequestOutcome DownloadTransfer::request() {
                                                                         curl_slist_free_all);
     auto routed = Endpoints::global().route(address);
     curl_easy_setopt(curl_, CURLOPT_URL, routed.c_str());
+    auto proxy = native::systemProxyFor(routed);
+    curl_easy_setopt(curl_, CURLOPT_PROXY, proxy ? proxy->c_str() : nullptr);
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
     lastData_ = std::chrono::steady_clock::now();
     CURLcode code = curl_easy_perform(curl_);

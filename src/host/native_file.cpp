@@ -41,4 +41,7 @@ void removeFileQuietly(const std::string& path) {
   fs::remove(path, ignored);
 }
 
+// The proxy variables are this system's settings, and curl reads them.
+std::optional<std::string> systemProxyFor(const std::string&) { return std::nullopt; }
+
 }  // namespace sondrel::native

@@ -4,6 +4,7 @@
 // with the system's description unless it says otherwise.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace sondrel::native {
@@ -18,5 +19,9 @@ bool truncateOpenFile(std::FILE* file);
 void renameReplacing(const std::string& from, const std::string& to);
 // Removes a file when there is one; failures are ignored.
 void removeFileQuietly(const std::string& path);
+
+// The proxy the user's system settings name for `url`, where curl does not
+// read those settings itself; none for a direct connection.
+std::optional<std::string> systemProxyFor(const std::string& url);
 
 }  // namespace sondrel::native
