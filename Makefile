@@ -33,9 +33,10 @@ fuzz: setup
 
 # The Windows programs, cross-built into build-windows/bin/ with every DLL
 # they need beside them. scripts/windows-deps builds the libraries once per
-# machine, into a cache outside the clone.
+# machine, into a cache outside the clone; a fresh configure follows a new
+# build of them.
 windows: setup
-	SONDREL_WINDOWS_DEPS="$$(bash scripts/windows-deps)" cmake --preset windows
+	SONDREL_WINDOWS_DEPS="$$(bash scripts/windows-deps)" cmake --preset windows --fresh
 	cmake --build --preset windows --target sondrel-cli
 
 # The Windows build's unit tests and end-to-end tests, under Wine.

@@ -6,5 +6,6 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A0000
 file(GLOB dependency_dlls ${SONDREL_WINDOWS_DEPS}/bin/*.dll)
 file(COPY ${dependency_dlls} DESTINATION ${CMAKE_BINARY_DIR}/bin)
 file(COPY ${dependency_dlls} DESTINATION ${CMAKE_BINARY_DIR}/tests)
-# Asio's sockets and completion ports, the known folders, the proxy settings.
-link_libraries(ws2_32 mswsock shell32 ole32 winhttp)
+# Asio's sockets and completion ports, the known folders, the proxy settings,
+# the system's random numbers.
+link_libraries(ws2_32 mswsock shell32 ole32 winhttp bcrypt)

@@ -1,7 +1,7 @@
 #include "tests/support/fixture_server.h"
 
+// httplib brings the system's socket calls (listen) with it.
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>

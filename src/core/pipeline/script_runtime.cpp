@@ -35,7 +35,7 @@ Json RuntimeState::toJson() const {
 std::optional<std::string> runtimeAsset(const Platform& platform) {
   if (platform.system == "linux" && (platform.machine == "x86_64" || platform.machine == "aarch64"))
     return "qjs-linux-" + platform.machine;
-  if (platform.system == "windows" && platform.machine == "x86_64") return "qjs-windows-x86_64";
+  if (platform.system == "windows" && platform.machine == "x86_64") return "qjs-windows-x86_64.exe";
   return std::nullopt;
 }
 

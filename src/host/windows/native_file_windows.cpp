@@ -1,5 +1,7 @@
 #include "host/native_file.h"
 
+#include <windows.h>
+
 #include <io.h>
 #include <winhttp.h>
 

@@ -131,7 +131,8 @@ function assertAlbumSaved(data) {
     const tag = bytes.subarray(0, 4096).toString("latin1");
     for (const frame of ["TIT2", "TPE1", "TALB"]) assert.ok(tag.includes(frame), `${song} has ${frame}`);
     assert.ok(bytes.includes(Buffer.from(title, "utf16le")) || bytes.includes(Buffer.from(title)), `${song} names its title`);
-    assert.equal(readFileSync(join(folder, song.replace(/\.mp3$/, ".lrc")), "utf8").trim(), lyrics);
+    const lrc = readFileSync(join(folder, song.replace(/\.mp3$/, ".lrc")), "utf8");
+    assert.ok(lrc.includes(`[ti:${title}]`) && lrc.trim().endsWith(lyrics), lrc);
   });
   assert.equal(names.filter((name) => name.endsWith(".m3u8")).length, 1, names.join(", "));
 

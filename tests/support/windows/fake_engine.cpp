@@ -69,7 +69,7 @@ void startHelper(const fs::path& self) {
   auto helper = self;
   helper += L".helper.exe";
   fs::copy_file(self, helper, fs::copy_options::overwrite_existing);
-  std::ofstream(helper.wstring() + L".conf") << "helper=1\n";
+  std::ofstream(fs::path(helper.wstring() + L".conf")) << "helper=1\n";
   std::wstring line = L"\"" + helper.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -89,21 +89,21 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t module[32768];
   GetModuleFileNameW(nullptr, module, 32768);
   fs::path self(module);
-  auto conf = readConf(self.wstring() + L".conf");
+  auto conf = readConf(fs::path(self.wstring() + L".conf"));
   bool runtime = self.filename().wstring().rfind(L"qjs", 0) == 0;
 
   if (!args.empty() && args[0] == "--version") {
     say(runtime ? "QuickJS-ng version 0.17.0" : "2026.11.01");
     return 0;
   }
-  if (conf.count("helper")) beat(self.wstring() + L".beat");
+  if (conf.count("helper")) beat(fs::path(self.wstring() + L".beat"));
   if (runtime) {
     std::fputs("fake-qjs runs no scripts\n", stderr);
     return 1;
   }
 
   {
-    std::ofstream record(self.wstring() + L".args", std::ios::binary);
+    std::ofstream record(fs::path(self.wstring() + L".args"), std::ios::binary);
     for (const auto& arg : args) record << arg << "\n";
   }
   std::string url = args.empty() ? "" : args[0];
@@ -115,7 +115,7 @@ int wmain(int argc, wchar_t** argv) {
   say("SONDREL   5.3% 2.10MiB/s");
   if (conf.count("hang")) {
     startHelper(self);
-    beat(self.wstring() + L".beat");
+    beat(fs::path(self.wstring() + L".beat"));
   }
   auto source = utf8Path(conf["source"]);
   auto extension = narrow(source.extension().wstring()).substr(1);

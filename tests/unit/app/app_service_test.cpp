@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/app/page_api.h"
+#include "core/bridge/path_text.h"
 #include "core/runtime/clock.h"
 #include "host/app_identity.h"
 #include "tests/unit/app/app_kit.h"
@@ -162,7 +163,8 @@ TEST_F(SavedHistory, PlaySourceTakesTheSavedFileThenTheLibraryThenTheEpisodeThen
     ASSERT_TRUE(fetched.ok) << fetched.body.dump();
     fetchedPath = tokenPath(fetched.body);
     ASSERT_TRUE(fetchedPath);
-    EXPECT_TRUE(fetchedPath->starts_with(kit.host.folders().temp + "/play/")) << *fetchedPath;
+    EXPECT_TRUE(fetchedPath->starts_with(bridge::join({kit.host.folders().temp, "play", ""})))
+        << *fetchedPath;
   }
   EXPECT_EQ(kit.engineRuns, 1);
   // A fetched file is one the page may name from now on.

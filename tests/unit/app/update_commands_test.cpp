@@ -36,8 +36,12 @@ TEST(UpdateCommands, ReachTheUpdater) {
   EXPECT_EQ(check.body, nullptr);
   EXPECT_EQ(failure(kit.call("update_download")), "no update has been found to download");
   EXPECT_EQ(failure(kit.call("update_install")), "no update has been downloaded to install");
+#ifdef _WIN32
+  EXPECT_TRUE(failure(kit.call("restart")).starts_with("the new version cannot start: "));
+#else
   EXPECT_EQ(failure(kit.call("restart")),
             "the new version cannot start: No such file or directory");
+#endif
 }
 
 }  // namespace

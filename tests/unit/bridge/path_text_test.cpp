@@ -5,11 +5,19 @@
 namespace sondrel::bridge {
 namespace {
 
+// The path with this system's separator in place of each "/".
+std::string native(std::string path) {
+  std::string result;
+  for (char c : path) result += c == '/' ? std::string(sep) : std::string(1, c);
+  return result;
+}
+
 TEST(PathText, Join) {
-  EXPECT_EQ(join({"/music/", "Artist", "/Album/"}), "/music/Artist/Album");
+  EXPECT_EQ(join({"/music/", "Artist", "/Album/"}), "/music" + native("/Artist/Album"));
+  EXPECT_EQ(join({"C:\\Music\\", "Artist", "/Album/"}), "C:\\Music" + native("/Artist/Album"));
   EXPECT_EQ(join({"", "a"}), "a");
   EXPECT_EQ(join({"/"}), "");
-  EXPECT_EQ(join({"/data", "", "tools\\", "yt-dlp"}), "/data/tools/yt-dlp");
+  EXPECT_EQ(join({"/data", "", "tools\\", "yt-dlp"}), "/data" + native("/tools/yt-dlp"));
 }
 
 TEST(PathText, Dirname) {

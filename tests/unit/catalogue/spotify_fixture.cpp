@@ -1,13 +1,12 @@
 #include "tests/unit/catalogue/spotify_fixture.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 
 #include "core/catalogue/spotify_client.h"
 #include "core/catalogue/spotify_completion.h"
 #include "core/runtime/endpoints.h"
+#include "core/runtime/utf8_path.h"
+#include "host/folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace sondrel::catalogue::testing {
@@ -15,11 +14,7 @@ namespace sondrel::catalogue::testing {
 std::string sourceDir() {
   if (const char* dir = std::getenv("SONDREL_SOURCE_DIR")) return dir;
   // Build folders sit in the repository root: <root>/<build>/tests/<binary>.
-  char path[PATH_MAX] = {};
-  auto length = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string binary(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-  for (int up = 0; up < 3; ++up) binary = binary.substr(0, binary.rfind('/'));
-  return binary;
+  return pathText(utf8Path(programFolder()).parent_path().parent_path());
 }
 
 std::string fixtureText(const std::string& name) {

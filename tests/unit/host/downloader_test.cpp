@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -31,6 +33,11 @@ using testing::writeWholeFile;
 using Progress = std::pair<std::int64_t, std::optional<std::int64_t>>;
 using Waits = std::vector<std::int64_t>;
 const Waits kAllWaits{2000, 4000, 6000, 8000, 10000};
+#ifdef _WIN32
+constexpr int kFolderAsFileError = EACCES;
+#else
+constexpr int kFolderAsFileError = EISDIR;
+#endif
 
 FixtureResponse dropped(const FixtureRequest& request, std::uint64_t size, std::size_t after) {
   auto response = FixtureResponse::generatedFile(request, size);
@@ -278,7 +285,8 @@ TEST_F(DownloaderTest, EachFailureAnswersItsMessageAndLeavesNoPartialFile) {
          writeWholeFile(dest + ".part/blocker", "");
          return request("/f");
        },
-       is("Is a directory"),
+       // What the system says of a folder opened as a file.
+       is(std::strerror(kFolderAsFileError)),
        0,
        {}},
   };

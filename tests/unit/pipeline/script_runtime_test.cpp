@@ -178,7 +178,7 @@ TEST(RuntimeAsset, LinuxOnX86AndArmIsPublished) {
            {{"linux", "x86_64"}, "qjs-linux-x86_64"},
            {{"linux", "aarch64"}, "qjs-linux-aarch64"},
            {{"linux", "riscv64"}, std::nullopt},
-           {{"windows", "x86_64"}, "qjs-windows-x86_64"},
+           {{"windows", "x86_64"}, "qjs-windows-x86_64.exe"},
            {{"windows", "aarch64"}, std::nullopt},
            {{"darwin", "aarch64"}, std::nullopt},
        }) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/bridge/path_text.h"
 #include "core/runtime/app_loop.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
@@ -35,7 +36,7 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, DefaultsWithoutAFile) {
   auto settings = load();
-  EXPECT_EQ(settings["downloadDir"], temp / "Music/Sondrel");
+  EXPECT_EQ(settings["downloadDir"], bridge::join({temp / "Music", "Sondrel"}));
   EXPECT_EQ(settings["concurrency"], 3);
   EXPECT_EQ(settings["format"], "mp3");
   EXPECT_EQ(settings["theme"], "dark");
@@ -46,7 +47,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
 
 TEST_F(SettingsTest, WithoutAMusicFolderTheDataFolderHoldsDownloads) {
   host.folders().music.reset();
-  EXPECT_EQ(load()["downloadDir"], temp / "data/Sondrel");
+  EXPECT_EQ(load()["downloadDir"], bridge::join({temp / "data", "Sondrel"}));
 }
 
 TEST_F(SettingsTest, FileKeysWinAndExtraKeysSurviveASave) {

@@ -146,7 +146,11 @@ TEST(WindowsToolRunner, StoppingARunEndsTheEngineAndItsHelper) {
   ScopedVariable data(L"SONDREL_DATA_DIR", windows::widen(engine.data.path()).c_str());
   auto result = loop.run([&]() -> Task<RunResult> {
     auto run = spawn(host.runTool({"run-1", engine.program, {"https://x", "-o", "out"}, std::nullopt}));
-    while (engine.beats(".beat") == 0 || engine.beats(".helper.exe.beat") == 0) co_await sleep(50);
+    for (int wait = 0; wait < 1200; ++wait) {
+      if (engine.beats(".beat") > 0 && engine.beats(".helper.exe.beat") > 0) break;
+      co_await sleep(50);
+    }
+    EXPECT_GT(engine.beats(".helper.exe.beat"), 0u) << "the engine and its helper never ran";
     EXPECT_TRUE(co_await host.cancel("run-1"));
     co_return co_await run.wait();
   }());
