@@ -1,5 +1,7 @@
 #include "host/path_inside.h"
 
+#include "core/runtime/utf8_path.h"
+
 namespace sondrel {
 namespace fs = std::filesystem;
 
@@ -13,15 +15,15 @@ bool liesInside(const fs::path& path, const fs::path& root) {
 }
 
 std::optional<std::string> regularFileInside(const std::string& path, const std::string& folder) {
-  fs::path given(path);
+  auto given = utf8Path(path);
   // A relative path means whatever folder the asker happens to run in.
   if (!given.is_absolute()) return std::nullopt;
   std::error_code error;
   auto resolved = fs::canonical(given, error);
   if (error || !fs::is_regular_file(fs::status(resolved, error)) || error) return std::nullopt;
-  auto root = fs::canonical(folder, error);
+  auto root = fs::canonical(utf8Path(folder), error);
   if (error || !liesInside(resolved, root)) return std::nullopt;
-  return resolved.string();
+  return pathText(resolved);
 }
 
 }  // namespace sondrel

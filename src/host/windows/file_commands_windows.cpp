@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/runtime/utf8.h"
+#include "host/path_inside.h"
 #include "host/staging_path.h"
 #include "host/windows/file_paths.h"
 #include "host/windows/owned_handle.h"
@@ -189,6 +190,10 @@ std::vector<std::string> listDir(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return attributesOf(longPath(path)).has_value(); }
+
+std::optional<std::string> fileInside(const std::string& path, const std::string& folder) {
+  return regularFileInside(path, folder);
+}
 
 void makeDir(const std::string& path) { windows::createFolders(longPath(path)); }
 

@@ -418,7 +418,7 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
 TEST(PageApi, AnswersTheNoticesBesideTheProgramAndSaysWhenTheyAreMissing) {
   AppKit kit(false);
   kit.start();
-  auto notices = kit.host.folders().resources + "/" + SONDREL_NOTICES_FILE;
+  auto notices = bridge::join({kit.host.folders().resources, SONDREL_NOTICES_FILE});
   EXPECT_EQ(kit.call("third_party_notices").body, (Json{{"error", notices + " is missing"}}));
   fs::create_directories(kit.host.folders().resources);
   writeWholeFile(notices, "Sondrel 1.0: licence and third-party notices\n\nÜber…\n");
