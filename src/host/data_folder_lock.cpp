@@ -1,13 +1,17 @@
 #include "host/data_folder_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
+#include <thread>
 
 #include "host/host.h"
 
@@ -15,13 +19,22 @@ namespace sondrel {
 
 namespace {
 constexpr const char* kLockName = "sondrel.lock";
+// A killed holder keeps the lock until its last thread has exited, and a
+// launcher restarting a crashed program starts the new one in that window.
+constexpr auto kEndingHolderWait = std::chrono::seconds(2);
+constexpr auto kRetryEvery = std::chrono::milliseconds(20);
 
 std::string systemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+struct Holder {
+  pid_t pid = 0;
+  std::string program;
+};
+
 // The holder writes "<pid> <program>" once it has the lock.
-std::string holderOf(int fd) {
+Holder holderOf(int fd) {
   char buffer[256];
   auto size = pread(fd, buffer, sizeof buffer - 1, 0);
   if (size <= 0) return {};
@@ -29,7 +42,26 @@ std::string holderOf(int fd) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   auto space = text.find(' ');
   if (space == std::string_view::npos || space == 0) return {};
-  return std::string(text.substr(space + 1)) + ", process " + std::string(text.substr(0, space));
+  pid_t pid = 0;
+  for (char digit : text.substr(0, space)) {
+    if (digit < '0' || digit > '9' || pid > 100'000'000) return {};
+    pid = pid * 10 + (digit - '0');
+  }
+  return {pid, std::string(text.substr(space + 1))};
+}
+
+// Gone, or a zombie whose remaining threads are on their way out: either
+// way its lock is about to be released.
+bool isEnding(pid_t pid) {
+  if (pid <= 0) return false;
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  // "<pid> (<name>) <state> …": the name may hold spaces and parentheses.
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() &&
+         (line[close + 2] == 'Z' || line[close + 2] == 'X');
 }
 }  // namespace
 
@@ -41,15 +73,22 @@ DataFolderLock::DataFolderLock(const std::string& dataFolder, const std::string&
   // Close-on-exec: a child that kept the descriptor would keep the lock.
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) throw HostError(systemError(path));
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  auto giveUpAt = std::chrono::steady_clock::now() + kEndingHolderWait;
+  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     auto busy = errno == EWOULDBLOCK;
     auto message = busy ? std::string() : systemError(path);
-    auto holder = busy ? holderOf(fd_) : std::string();
+    auto holder = busy ? holderOf(fd_) : Holder{};
+    if (busy && isEnding(holder.pid) && std::chrono::steady_clock::now() < giveUpAt) {
+      std::this_thread::sleep_for(kRetryEvery);
+      continue;
+    }
     close(fd_);
     fd_ = -1;
     if (!busy) throw HostError(message);
     throw HostError("Sondrel is already running with the data folder " + dataFolder +
-                    (holder.empty() ? "" : " (" + holder + ")"));
+                    (holder.program.empty() ? ""
+                                            : " (" + holder.program + ", process " +
+                                                  std::to_string(holder.pid) + ")"));
   }
   auto line = std::to_string(getpid()) + " " + programName + "\n";
   // Naming the holder only improves a second start's message; failing to is

@@ -13,6 +13,8 @@ class DataFolderLock {
  public:
   // Takes the lock, creating the folder when needed. Throws HostError naming
   // the running program and its process id when another process holds it.
+  // A holder that is gone or a zombie is waited for up to about 2 s: a killed
+  // program keeps the lock until its last thread has exited.
   DataFolderLock(const std::string& dataFolder, const std::string& programName);
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;

@@ -24,6 +24,14 @@ namespace {
 
 [[noreturn]] void failErrno() { throw HostError(std::strerror(errno)); }
 
+// The system's description, but a full disk is told with the folder it
+// filled: "No space left on device" does not say which of them.
+[[noreturn]] void failWriting(const std::string& path, int code) {
+  if (code == ENOSPC || code == EDQUOT)
+    throw HostError("No space left on " + fs::path(path).parent_path().string());
+  throw HostError(std::strerror(code));
+}
+
 void makeParents(const std::string& path) {
   auto parent = fs::path(path).parent_path();
   if (parent.empty()) return;
@@ -48,28 +56,30 @@ std::mutex& stagingLock(const std::string& staging) {
   failErrno();
 }
 
-// A fresh file at `path`, never one reached through a link: whatever lies
-// there is unlinked first, and a link planted meanwhile makes the open fail.
-void writeNewFile(const std::string& path, const char* data, std::size_t size) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) failErrno();
+// Writes all of it; answers 0 or the error.
+int writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     auto written = ::write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      int saved = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      failWith(saved);
-    }
+    if (written < 0) return errno;
     data += written;
     size -= static_cast<std::size_t>(written);
   }
-  if (::close(fd) != 0) {
-    int saved = errno;
+  return 0;
+}
+
+// A fresh file at `path`, never one reached through a link: whatever lies
+// there is unlinked first, and a link planted meanwhile makes the open fail.
+// A write that fails takes its partial file with it.
+void writeNewFile(const std::string& path, const char* data, std::size_t size) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) failWriting(path, errno);
+  int error = writeAll(fd, data, size);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
     ::unlink(path.c_str());
-    failWith(saved);
+    failWriting(path, error);
   }
 }
 
@@ -163,7 +173,7 @@ void moveFile(const std::string& from, const std::string& to) {
   if (error) {
     std::error_code ignored;
     fs::remove(staging, ignored);
-    fail(error);
+    failWriting(to, error.value());
   }
   fs::remove(from, error);
   if (error) fail(error);

@@ -18,6 +18,7 @@ Task<std::optional<std::string>> TestHost::envVar(std::string name) {
 
 Task<void> TestHost::writeText(std::string path, std::string text) {
   ++textWrites_;
+  if (failingWrites) throw HostError(*failingWrites);
   co_await SystemHost::writeText(std::move(path), std::move(text));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The system host with its folders and SONDREL_ variables set by the test,
-// counting text writes.
+// counting text writes and failing them on request.
 
 #include <map>
 #include <string>
@@ -21,6 +21,8 @@ class TestHost : public SystemHost {
   Dirs& folders() { return dirs_; }
   std::map<std::string, std::string>& env() { return env_; }
   int textWrites() const { return textWrites_; }
+  // While set, every text write fails with this message, as on a full disk.
+  std::optional<std::string> failingWrites;
 
  private:
   Dirs dirs_;

@@ -52,6 +52,13 @@ void AppService::handle(const std::string& name, CommandTable::TextHandler handl
 }
 
 void AppService::followStores() {
+  // Saving goes on trying; the user learns that it fails, once per spell.
+  core_.queue().onSaveFailed([this](const std::string& message) { notify(message); });
+  core_.settings().onSaveFailed([this](const std::string& message) { notify(message); });
+  unsubscribes_.push_back([this] {
+    core_.queue().onSaveFailed(nullptr);
+    core_.settings().onSaveFailed(nullptr);
+  });
   unsubscribes_.push_back(
       core_.queue().subscribe([this](const pipeline::QueueChange& change, std::uint64_t version) {
         queueEvents_.changed(change, version);

@@ -1,5 +1,7 @@
 #include "core/app/command_table.h"
 
+#include "core/catalogue/json_path.h"
+
 #include "core/runtime/json_text.h"
 
 namespace sondrel::app {
@@ -94,9 +96,9 @@ bool boolArg(const Json& args, const std::string& name, bool fallback) {
 std::optional<std::int64_t> optionalIntegerArg(const Json& args, const std::string& name) {
   auto found = args.find(name);
   if (found == args.end() || found->is_null()) return std::nullopt;
-  if (!found->is_number()) badArg(name, "a number");
-  if (found->is_number_float()) return static_cast<std::int64_t>(found->get<double>());
-  return found->get<std::int64_t>();
+  auto number = catalogue::integerOf(*found);
+  if (!number) badArg(name, "a number");
+  return number;
 }
 
 std::int64_t integerArg(const Json& args, const std::string& name) {

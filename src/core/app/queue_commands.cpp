@@ -12,11 +12,12 @@ namespace {
 
 using pipeline::DownloadQueue;
 
-// A command on one batch, answering nothing.
+// A command on one batch, answering nothing once the change is saved.
 CommandTable::Handler batchCommand(DownloadQueue& queue,
                                    void (DownloadQueue::*operation)(const std::string&)) {
   return [&queue, operation](Json args) -> Task<Json> {
     (queue.*operation)(textArg(args, "batchId"));
+    co_await queue.commit();
     co_return nullptr;
   };
 }
@@ -25,15 +26,21 @@ CommandTable::Handler batchCommand(DownloadQueue& queue,
 
 void addQueueCommands(AppService& app) {
   DownloadQueue& queue = app.core().queue();
+  // Each change is on disk before it is answered: the user takes an answer
+  // as done, and a crash right after must not undo it.
   app.handle("enqueue", [&queue](Json args) -> Task<Json> {
-    co_return co_await queue.enqueue(args.get<pipeline::EnqueueRequest>());
+    auto counts = co_await queue.enqueue(args.get<pipeline::EnqueueRequest>());
+    co_await queue.commit();
+    co_return counts;
   });
   app.handle("retry", [&queue](Json args) -> Task<Json> {
     queue.retry(textArg(args, "key"), optionalTextArg(args, "url"));
+    co_await queue.commit();
     co_return nullptr;
   });
   app.handle("pick", [&queue](Json args) -> Task<Json> {
     queue.pick(textArg(args, "key"), args["candidate"].get<finder::SourceCandidate>());
+    co_await queue.commit();
     co_return nullptr;
   });
   app.handle("retry_failed", batchCommand(queue, &DownloadQueue::retryFailed));
@@ -48,6 +55,7 @@ void addQueueCommands(AppService& app) {
   });
   app.handle("clear_finished", [&queue](Json) -> Task<Json> {
     queue.clearFinished();
+    co_await queue.commit();
     co_return nullptr;
   });
   app.handle("resume_queue", [&queue](Json) -> Task<Json> {

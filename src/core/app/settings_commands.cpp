@@ -21,6 +21,8 @@ void addSettingsCommands(AppService& app) {
   });
   app.handle("save_settings", [&settings](Json args) -> Task<Json> {
     co_await settings.saveSettings(args["patch"]);
+    // Written before the answer, as the queue's changes are.
+    co_await settings.flush();
     co_return versioned(settings.store(), settings.store().get());
   });
   app.handle("engine_state", [&engines](Json) -> Task<Json> {

@@ -26,8 +26,14 @@ void addUpdateCommands(AppService& app) {
     co_await theUpdater(app).install();
     co_return nullptr;
   });
+  // Replacing the process is only for starting an installed update, and
+  // never under a download: a run left behind would go on beside the new one.
   app.handle("restart", [&app](Json) -> Task<Json> {
     auto& updater = theUpdater(app);
+    if (app.core().queue().busy())
+      throw CommandError("downloads are under way: restart once they have finished");
+    if (!updater.installed()) throw CommandError("no update has been installed to restart into");
+    co_await app.core().client().stopRuns();
     // The queue and the settings coalesce their writes; nothing may be lost.
     co_await app.core().flush();
     updater.restart();

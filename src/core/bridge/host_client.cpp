@@ -54,7 +54,25 @@ Task<RunResult> HostClient::run(std::string program, std::vector<std::string> ar
   if (onLine) lineListeners_[id] = std::move(onLine);
   ListenerScope scope(lineListeners_, id);
   auto registration = cancelOnFire(signal, id);
-  co_return co_await host_.runTool(RunRequest{id, std::move(program), std::move(args), purpose});
+  Future<void> ended;
+  runs_.emplace(id, ended);
+  std::exception_ptr error;
+  RunResult result;
+  try {
+    result = co_await host_.runTool(RunRequest{id, std::move(program), std::move(args), purpose});
+  } catch (...) {
+    error = std::current_exception();
+  }
+  runs_.erase(id);
+  ended.resolve();
+  if (error) std::rethrow_exception(error);
+  co_return result;
+}
+
+Task<void> HostClient::stopRuns() {
+  auto running = runs_;
+  for (const auto& [id, ended] : running) co_await host_.cancel(id);
+  for (const auto& [id, ended] : running) co_await ended.wait();
 }
 
 Task<std::int64_t> HostClient::download(std::string url, std::string dest,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/runtime/cancel.h"
+#include "core/runtime/future.h"
 #include "core/runtime/task.h"
 #include "host/host.h"
 
@@ -41,6 +42,9 @@ class HostClient {
   // Runs a tool; a cancelled run answers normally with `killed` set.
   Task<RunResult> run(std::string program, std::vector<std::string> args, LineCallback onLine = {},
                       CancelToken signal = {}, std::string purpose = "download");
+  // Asks the host to stop every tool run under way and waits until each has
+  // ended: nothing of ours may run on beside a process that replaces us.
+  Task<void> stopRuns();
   // Downloads `url` into `dest`; answers the number of bytes.
   Task<std::int64_t> download(std::string url, std::string dest, DownloadOptions options = {});
 
@@ -53,6 +57,8 @@ class HostClient {
   std::int64_t runCounter_ = 0;
   std::int64_t downloadCounter_ = 0;
   std::map<std::string, LineCallback> lineListeners_;
+  // Each run under way, settled when it has ended.
+  std::map<std::string, Future<void>> runs_;
   std::map<std::string, ProgressCallback> progressListeners_;
 };
 

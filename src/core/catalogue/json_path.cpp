@@ -1,5 +1,7 @@
 #include "core/catalogue/json_path.h"
 
+#include <limits>
+
 #include <cmath>
 
 namespace sondrel::catalogue {
@@ -17,10 +19,18 @@ std::optional<std::string> textOf(const Json& json) {
 }
 
 std::optional<std::int64_t> integerOf(const Json& json) {
+  if (json.is_number_unsigned()) {
+    auto value = json.get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(value);
+  }
   if (json.is_number_integer()) return json.get<std::int64_t>();
   if (json.is_number_float()) {
     double value = json.get<double>();
-    if (!std::isfinite(value)) return std::nullopt;
+    // 2^63 itself does not fit; converting what does not is undefined.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(value > -kLimit - 1024.0 && value < kLimit)) return std::nullopt;
     return static_cast<std::int64_t>(value);
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 // never an error.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,17 @@ const Json& jsonAt(const Json& json, int index, Rest... rest) {
 
 // A non-empty text, else nothing.
 std::optional<std::string> textOf(const Json& json);
-// A number as an integer, else nothing.
+// A number as an integer (a fraction cut off), else nothing: also when it
+// is too large for 64 bits.
 std::optional<std::int64_t> integerOf(const Json& json);
+// The same for a narrower type: a number it cannot hold counts as none.
+template <class T>
+std::optional<T> integerAs(const Json& json) {
+  auto value = integerOf(json);
+  if (!value || *value < std::numeric_limits<T>::min() || *value > std::numeric_limits<T>::max())
+    return std::nullopt;
+  return static_cast<T>(*value);
+}
 // The elements of an array; an empty array for anything else.
 const Json& listOf(const Json& json);
 

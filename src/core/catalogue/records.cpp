@@ -1,5 +1,7 @@
 #include "core/catalogue/records.h"
 
+#include "core/catalogue/json_path.h"
+
 namespace sondrel::catalogue {
 
 namespace {
@@ -32,8 +34,8 @@ std::optional<std::string> optionalTextAt(const Json& json, const char* key) {
 template <class T>
 std::optional<T> numberAt(const Json& json, const char* key) {
   const Json* value = field(json, key);
-  if (!value || !value->is_number()) return std::nullopt;
-  return value->get<T>();
+  if (!value) return std::nullopt;
+  return integerAs<T>(*value);
 }
 
 std::optional<bool> flagAt(const Json& json, const char* key) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/json_path.h"
 #include "core/runtime/json.h"
 
 namespace sondrel::catalogue {
@@ -193,12 +194,8 @@ void from_json(const Json& json, ListSlice<T>& slice) {
   slice = {};
   if (!json.is_object()) return;
   if (auto it = json.find("items"); it != json.end()) slice.items = listFromJson<T>(*it);
-  if (auto it = json.find("next"); it != json.end() && it->is_number()) {
-    slice.next = it->template get<std::int64_t>();
-  }
-  if (auto it = json.find("total"); it != json.end() && it->is_number()) {
-    slice.total = it->template get<std::int64_t>();
-  }
+  if (auto it = json.find("next"); it != json.end()) slice.next = integerOf(*it);
+  if (auto it = json.find("total"); it != json.end()) slice.total = integerOf(*it).value_or(0);
 }
 
 }  // namespace sondrel::catalogue

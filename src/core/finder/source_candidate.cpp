@@ -1,5 +1,7 @@
 #include "core/finder/source_candidate.h"
 
+#include "core/catalogue/json_path.h"
+
 namespace sondrel::finder {
 
 namespace {
@@ -16,8 +18,8 @@ std::string textAt(const Json& json, const char* key) {
 
 std::optional<std::int64_t> integerAt(const Json& json, const char* key) {
   auto it = json.find(key);
-  if (it == json.end() || !it->is_number()) return std::nullopt;
-  return it->get<std::int64_t>();
+  if (it == json.end()) return std::nullopt;
+  return catalogue::integerOf(*it);
 }
 
 }  // namespace

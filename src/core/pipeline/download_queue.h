@@ -108,8 +108,16 @@ class DownloadQueue {
   std::function<void()> subscribe(std::function<void(const QueueChange&, std::uint64_t)> listener) {
     return changes_.subscribe(std::move(listener));
   }
-  // Writes a pending save now and waits for it and for the playlist files due.
+  // Writes a pending save now and waits until the state is on disk (or the
+  // write failed and a retry is armed): what a command answered must survive
+  // a crash right after.
+  Task<void> commit();
+  // commit(), then waits for the playlist files due.
   Task<void> flush();
+  // Told when saving queue.json starts failing.
+  void onSaveFailed(std::function<void(const std::string& message)> listener) {
+    file_.onWriteFailed(std::move(listener));
+  }
 
  private:
   using ItemRef = std::shared_ptr<QueueItem>;
@@ -123,6 +131,7 @@ class DownloadQueue {
   Task<SyncReport> runCheck(std::string batchId);
   Task<void> setAside(std::vector<std::string> keys, std::string folder);
   Task<void> followTitle(std::string folder, std::string oldTitle, std::string newTitle);
+  Task<void> checkDownloadDir(std::string downloadDir, Dirs dirs);
   void handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled);
   // Waits for the pacer's turn; throws QueueHeld while the queue is held.
   Task<void> engineTurn(CancelToken signal);
@@ -143,7 +152,7 @@ class DownloadQueue {
   void touch(const Batch& batch) { pending_.batches.insert(batch.id); }
   std::string folderOf(const Batch& batch, const std::string& downloadDir) const;
   std::string newBatchId();
-  Task<void> saveLater();
+  Task<void> saveLater(std::int64_t delayMs);
   Task<void> saveNow();
   Task<void> removeStaleWork(std::set<std::string> unfinished);
   Task<void> write(std::string text);

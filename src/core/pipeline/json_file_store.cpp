@@ -13,6 +13,10 @@ namespace sondrel::pipeline {
 
 JsonFileStore::JsonFileStore(Host& host, std::string name) : host_(host), name_(std::move(name)) {}
 
+JsonFileStore::~JsonFileStore() {
+  if (timer_) timer_->cancel();
+}
+
 Task<std::string> JsonFileStore::path() {
   auto dirs = co_await host_.dirs();
   co_return bridge::join({dirs.data, name_});
@@ -114,17 +118,26 @@ Task<void> JsonFileStore::flush() {
   }
   // Writes go to the worker pool; the chain keeps them in flush order, and a
   // flush with nothing pending still waits for the writes before it.
-  std::optional<std::string> text;
-  if (pending_) text = dumpJson(*pending_);
+  std::optional<Json> value = std::move(pending_);
   pending_.reset();
-  auto write = [this, text]() -> Task<void> {
-    if (!text) co_return;
-    try {
-      co_await host_.writeText(co_await path(), *text);
-    } catch (const std::exception&) {
-    }
+  auto write = [this, value]() -> Task<void> {
+    if (!value || co_await writeText(dumpJson(*value))) co_return;
+    // Kept for the next try, unless a newer value is already waiting.
+    if (!pending_) save(*value, kSaveRetryMs);
   };
   co_await writes_.run(write);
+}
+
+Task<bool> JsonFileStore::writeText(std::string text) {
+  try {
+    co_await host_.writeText(co_await path(), std::move(text));
+  } catch (const std::exception& error) {
+    if (!failing_ && writeFailed_) writeFailed_("Could not save " + name_ + ": " + error.what());
+    failing_ = true;
+    co_return false;
+  }
+  failing_ = false;
+  co_return true;
 }
 
 }  // namespace sondrel::pipeline

@@ -3,6 +3,8 @@
 // it and written back whole a short while after changes, bursts of changes
 // coalesced into one write.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,9 +16,14 @@
 
 namespace sondrel::pipeline {
 
+// A state file that could not be written is tried again this much later.
+inline constexpr std::int64_t kSaveRetryMs = 5000;
+
 class JsonFileStore {
  public:
   JsonFileStore(Host& host, std::string name);
+  // A timer still armed (a retry) ends without touching the store.
+  ~JsonFileStore();
   JsonFileStore(const JsonFileStore&) = delete;
   JsonFileStore& operator=(const JsonFileStore&) = delete;
 
@@ -38,11 +45,19 @@ class JsonFileStore {
   void save(Json value, std::int64_t delayMs = 600);
 
   // Writes the pending value, if any, as compact JSON, and waits for every
-  // earlier write. Write failures are swallowed: the next save writes the
-  // whole value again.
+  // earlier write. A failed write is reported to the failure listener and
+  // tried again after kSaveRetryMs unless a newer value came meanwhile.
   Task<void> flush();
 
   bool hasPending() const { return pending_.has_value(); }
+
+  // Writes `text` as the file now; answers whether it is on disk. The first
+  // failure after a success goes to the failure listener.
+  Task<bool> writeText(std::string text);
+  // Told "Could not save <name>: <reason>" when saving starts failing.
+  void onWriteFailed(std::function<void(const std::string& message)> listener) {
+    writeFailed_ = std::move(listener);
+  }
 
  private:
   template <class Value>
@@ -56,6 +71,8 @@ class JsonFileStore {
   std::optional<Json> pending_;
   std::optional<CancelSource> timer_;
   Serial writes_;
+  std::function<void(const std::string&)> writeFailed_;
+  bool failing_ = false;
 };
 
 }  // namespace sondrel::pipeline

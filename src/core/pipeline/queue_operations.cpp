@@ -14,6 +14,12 @@ void DownloadQueue::retry(const std::string& key, std::optional<std::string> url
   if (url) requireVideoAddress(*url);
   QueueItem* item = items_.find(key);
   if (!item || (!isTerminal(item->state) && !url)) return;
+  // A finished track is downloaded again over its own file, not beside it.
+  if ((item->state == itemState::done || item->state == itemState::skipped) && item->path)
+    item->replaces = item->path;
+  // A run on the old source ends without placing its file; the new one
+  // starts once it has.
+  if (auto running = active_.find(key); running != active_.end()) running->second.cancel();
   item->state = itemState::queued;
   item->progress = 0;
   item->speed.reset();

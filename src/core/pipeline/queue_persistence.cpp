@@ -79,7 +79,7 @@ void DownloadQueue::changed() {
   if (saveArmed_) return;
   // The snapshot of a long history is built once per delay, not per change.
   saveArmed_ = true;
-  asio::co_spawn(AppLoop::current().executor(), saveLater(), asio::detached);
+  asio::co_spawn(AppLoop::current().executor(), saveLater(kQueueSaveDelayMs), asio::detached);
 }
 
 void DownloadQueue::appendItemsText(std::string& out,
@@ -141,18 +141,19 @@ std::string DownloadQueue::snapshotText() const {
 
 Task<void> DownloadQueue::write(std::string text) {
   auto job = [&]() -> Task<void> {
-    try {
-      co_await client_.host().writeText(co_await file_.path(), std::move(text));
-    } catch (const std::exception&) {
-      // The next save writes the whole state again.
-    }
+    if (co_await file_.writeText(std::move(text))) co_return;
+    // The whole state is written again a while later, unless a change has
+    // already armed a save.
+    if (saveArmed_) co_return;
+    saveArmed_ = true;
+    asio::co_spawn(AppLoop::current().executor(), saveLater(kSaveRetryMs), asio::detached);
   };
   co_await writes_.run(job);
 }
 
-Task<void> DownloadQueue::saveLater() {
+Task<void> DownloadQueue::saveLater(std::int64_t delayMs) {
   auto alive = alive_;
-  co_await sleep(kQueueSaveDelayMs);
+  co_await sleep(delayMs);
   if (!*alive || !saveArmed_) co_return;
   saveArmed_ = false;
   co_await write(snapshotText());
@@ -163,17 +164,17 @@ Task<void> DownloadQueue::saveNow() {
   co_await write(snapshotText());
 }
 
-Task<void> DownloadQueue::flush() {
-  std::string text;
+Task<void> DownloadQueue::commit() {
   if (saveArmed_) {
-    saveArmed_ = false;
-    text = snapshotText();
-  }
-  if (text.empty()) {
-    co_await writes_.run([]() -> Task<void> { co_return; });
+    co_await saveNow();
   } else {
-    co_await write(std::move(text));
+    // The latest change is in a write already under way, or written.
+    co_await writes_.run([]() -> Task<void> { co_return; });
   }
+}
+
+Task<void> DownloadQueue::flush() {
+  co_await commit();
   co_await Future<void>(playlistsWritten_).wait();
 }
 

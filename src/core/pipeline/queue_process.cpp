@@ -162,7 +162,27 @@ DownloadError asDownloadError(std::exception_ptr error) {
   }
 }
 
+// A host failure's text with the folder it concerns, unless it names it.
+std::string namingFolder(const std::string& folder, const std::string& reason) {
+  if (reason.find(folder) != std::string::npos) return reason;
+  return folder + ": " + reason;
+}
+
 }  // namespace
+
+// The download folder is made when missing, but only where its parent is:
+// on a drive that is not there it would be made on the disk below. The
+// default folder may be made whole.
+Task<void> DownloadQueue::checkDownloadDir(std::string downloadDir, Dirs dirs) {
+  Host& host = client_.host();
+  if (co_await host.exists(downloadDir)) co_return;
+  if (Json(downloadDir) == defaultSettings(dirs)["downloadDir"]) co_return;
+  std::string parent = bridge::dirname(downloadDir);
+  if (!co_await host.exists(parent))
+    throw DownloadError("The download folder " + downloadDir + " cannot be made: " + parent +
+                            " does not exist",
+                        "unknown");
+}
 
 void DownloadQueue::mark(QueueItem& item, const char* state) {
   item.state = state;
@@ -249,6 +269,7 @@ Task<void> DownloadQueue::process(ItemRef item) {
     Settings settings = co_await settings_.loadSettings();
     Dirs dirs = co_await client_.host().dirs();
     work = bridge::join({dirs.temp, tempName(key)});
+    co_await checkDownloadDir(SettingsView{settings}.downloadDir(), dirs);
     if (item->track.direct) {
       co_await direct(item, folderOf(*batch, SettingsView{settings}.downloadDir()), signal);
     } else {
@@ -487,11 +508,18 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
         host, placedBelow(folder, {item->subfolder.value_or(""),
                                    trackFileName(track, number) + "." + result.ext}));
   }
+  // Queued again by the user (another source picked) while this run went on:
+  // its file is not the one wanted.
+  if (signal.fired() && item->state == itemState::queued) throw Cancelled();
   // Written in the work folder first: the music folder never holds half a file.
   std::string out = bridge::join({work, "out." + result.ext});
   co_await host.writeFile(out, std::move(result.bytes));
   co_await recordTarget(*item, target);
-  co_await host.moveFile(out, target);
+  try {
+    co_await host.moveFile(out, target);
+  } catch (const HostError& error) {
+    throw DownloadError(namingFolder(bridge::dirname(target), error.what()), "unknown");
+  }
   if (found && found->synced) {
     // The audio is in place; a lyrics file that cannot be written is not worth a retry.
     try {

@@ -13,10 +13,7 @@ void put(Json& json, const char* name, const std::optional<T>& value) {
   if (value) json[name] = *value;
 }
 
-std::optional<int> intOf(const Json& json) {
-  if (auto value = catalogue::integerOf(json)) return static_cast<int>(*value);
-  return std::nullopt;
-}
+std::optional<int> intOf(const Json& json) { return catalogue::integerAs<int>(json); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/bridge/path_text.h"
 
@@ -59,6 +60,43 @@ int clampConcurrency(const Json& value) {
   return static_cast<int>(std::min(8.0, std::max(1.0, rounded)));
 }
 
+bool isUsableDownloadDir(const Json& value) {
+  return value.is_string() && !value.get_ref<const std::string&>().empty() &&
+         std::filesystem::path(value.get_ref<const std::string&>()).is_absolute();
+}
+
+namespace {
+
+// One known key of a patch: answers why its value cannot be kept, or nothing.
+std::optional<std::string> refusalOf(const std::string& key, const Json& value) {
+  auto oneOf = [&](const std::vector<std::string_view>& allowed) -> std::optional<std::string> {
+    if (value.is_string() && std::find(allowed.begin(), allowed.end(),
+                                       value.get_ref<const std::string&>()) != allowed.end())
+      return std::nullopt;
+    std::string list;
+    for (auto choice : allowed) list += (list.empty() ? "" : ", ") + std::string(choice);
+    return key + " must be one of " + list;
+  };
+  if (key == "downloadDir") {
+    if (!isUsableDownloadDir(value)) return "The download folder must be a full path";
+  } else if (key == "lyrics" || key == "sidebar" || key == "playlistFiles") {
+    if (!value.is_boolean()) return key + " must be true or false";
+  } else if (key == "concurrency") {
+    if (!value.is_number()) return "concurrency must be a number";
+  } else if (key == "theme") {
+    return oneOf({"system", "light", "dark"});
+  } else if (key == "format") {
+    return oneOf({"mp3", "m4a", "flac", "wav"});
+  } else if (key == "cookiesFrom") {
+    std::vector<std::string_view> choices = {"none"};
+    choices.insert(choices.end(), cookieBrowsers().begin(), cookieBrowsers().end());
+    return oneOf(choices);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Settings defaultSettings(const Dirs& dirs) {
   Settings defaults = Json::object();
   defaults["downloadDir"] = bridge::join({dirs.music.value_or(dirs.data), "Sondrel"});
@@ -78,9 +116,12 @@ SettingsStore::SettingsStore(Host& host) : host_(host), file_(host, "settings.js
 Task<Settings> SettingsStore::loadSettings() {
   if (loaded_) co_return store_.get();
   auto dirs = co_await host_.dirs();
-  auto record = co_await file_.load(defaultSettings(dirs));
+  auto defaults = defaultSettings(dirs);
+  auto record = co_await file_.load(defaults);
   auto override = co_await host_.envVar("SONDREL_DOWNLOAD_DIR");
-  if (override && !override->empty()) record["downloadDir"] = *override;
+  if (override && isUsableDownloadDir(*override)) record["downloadDir"] = *override;
+  // A relative folder would follow the process's working folder around.
+  if (!isUsableDownloadDir(record["downloadDir"])) record["downloadDir"] = defaults["downloadDir"];
   // A hand-edited file may hold any number; the queue needs 1-8.
   record["concurrency"] = clampConcurrency(record["concurrency"]);
   // Another call may have finished loading while this one waited.
@@ -92,8 +133,20 @@ Task<Settings> SettingsStore::loadSettings() {
 
 Task<Settings> SettingsStore::saveSettings(Json patch) {
   auto record = co_await loadSettings();
-  if (patch.is_object())
-    for (auto& [key, value] : patch.items()) record[key] = value;
+  if (!patch.is_object()) throw SettingsError("The settings change must be an object");
+  for (auto& [key, value] : patch.items())
+    if (auto refusal = refusalOf(key, value)) throw SettingsError(*refusal);
+  if (auto folder = patch.find("downloadDir");
+      folder != patch.end() && *folder != record["downloadDir"]) {
+    // A folder on a drive that is not there would be made on the disk below.
+    auto path = std::filesystem::path(folder->get<std::string>()).lexically_normal();
+    if (path.has_filename() == false) path = path.parent_path();
+    auto parent = path.parent_path().string();
+    if (!co_await host_.exists(parent))
+      throw SettingsError("Cannot use " + folder->get<std::string>() + " as the download folder: " +
+                          parent + " does not exist");
+  }
+  for (auto& [key, value] : patch.items()) record[key] = value;
   record["concurrency"] = clampConcurrency(record["concurrency"]);
   file_.save(record, 0);
   store_.set(record);

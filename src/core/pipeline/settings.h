@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,16 @@ struct SettingsView {
 // The browsers the engine reads cookies from, as its --cookies-from-browser names them.
 const std::vector<std::string_view>& cookieBrowsers();
 
+// A settings change that cannot be kept; says what is wrong with it.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A download folder must be a full path: a relative one would follow the
+// process's working folder.
+bool isUsableDownloadDir(const Json& value);
+
 // Rounds to the nearest integer (halves up) and keeps it within 1-8; a value
 // that is not a number gives the default 3.
 int clampConcurrency(const Json& value);
@@ -59,6 +70,10 @@ class SettingsStore {
   // The record and its version, for views that follow changes.
   const Store<Settings>& store() const { return store_; }
   Task<void> flush() { return file_.flush(); }
+  // Told when saving settings.json starts failing.
+  void onSaveFailed(std::function<void(const std::string& message)> listener) {
+    file_.onWriteFailed(std::move(listener));
+  }
 
  private:
   Host& host_;

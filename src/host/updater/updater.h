@@ -59,6 +59,8 @@ class Updater {
   Task<void> finishStart();
 
   bool updatesItself() const;
+  // An update has been installed and waits for restart().
+  bool installed() const { return installed_; }
 
  private:
   struct Downloaded {

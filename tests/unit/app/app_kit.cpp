@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/pipeline/download_error.h"
+#include "core/runtime/future.h"
 
 namespace sondrel::app::testing {
 namespace fs = std::filesystem;
@@ -66,11 +67,17 @@ void AppKit::start() {
         // the first run of a track named "bot check"; the finder finds every
         // track but those named "unmatched".
         services.runEngine = [this](std::string url, std::string folder, std::string,
-                                    pipeline::EngineProgress, CancelToken,
+                                    pipeline::EngineProgress, CancelToken signal,
                                     std::string) -> Task<std::string> {
           ++engineRuns;
           if (url.ends_with("bot-check") && botChecks.insert(url).second)
             throw pipeline::classifyFailure("ERROR: Sign in to confirm you're not a bot");
+          if (engineHangs) {
+            Future<void> never;
+            auto registration = signal.onCancel(
+                [never]() mutable { never.reject(std::make_exception_ptr(Cancelled())); });
+            co_await never.wait();
+          }
           fs::create_directories(folder);
           writeWholeFile(folder + "/source.m4a", url);
           co_return folder + "/source.m4a";

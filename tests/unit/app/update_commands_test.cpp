@@ -36,12 +36,33 @@ TEST(UpdateCommands, ReachTheUpdater) {
   EXPECT_EQ(check.body, nullptr);
   EXPECT_EQ(failure(kit.call("update_download")), "no update has been found to download");
   EXPECT_EQ(failure(kit.call("update_install")), "no update has been downloaded to install");
-#ifdef _WIN32
-  EXPECT_TRUE(failure(kit.call("restart")).starts_with("the new version cannot start: "));
-#else
+  EXPECT_EQ(failure(kit.call("restart")), "no update has been installed to restart into");
+}
+
+// Replacing the process mid-download left the old engine running beside
+// the new run of the same item.
+TEST(UpdateCommands, RestartIsRefusedWhileAnythingDownloads) {
+  AppKit kit;
+  updater::UpdaterConfig config;
+  config.publicKey = "key";
+  config.currentVersion = "0.2.1";
+  config.programPath = kit.temp / "build/bin/missing-program";
+  updater::Updater updater(kit.host, config);
+  kit.updater = &updater;
+  kit.saveQueue({{"batches", {{{"id", "b1"}, {"title", "One"}, {"createdAt", 1}}}},
+                 {"items",
+                  {{{"key", "b1:t1"},
+                    {"batchId", "b1"},
+                    {"track", Json(track("t1", "First"))},
+                    {"state", "downloading"}}}}});
+  kit.engineHangs = true;
+  kit.start();
+  ASSERT_TRUE(kit.core->queue().busy());
   EXPECT_EQ(failure(kit.call("restart")),
-            "the new version cannot start: No such file or directory");
-#endif
+            "downloads are under way: restart once they have finished");
+  // The hanging run ends before the core does.
+  kit.call("cancel_batch", {{"batchId", "b1"}});
+  for (int turn = 0; turn < 100; ++turn) kit.loop.run(yieldNow());
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "host/data_folder_lock.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "host/host.h"
 #include "tests/support/temp_folder.h"
@@ -61,6 +64,48 @@ TEST(DataFolderLock, ChildProcessesDoNotInheritIt) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(held, "");
+}
+
+char processState(pid_t pid) {
+  auto stat = testing::readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// What a killed program looks like for a moment: its main thread is gone (a
+// zombie to the system) while another thread, still exiting, keeps the lock.
+TEST(DataFolderLock, WaitsForAHolderWhoseLastThreadIsExiting) {
+  TempFolder temp;
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    static DataFolderLock* held = new DataFolderLock(temp.path(), "sondrel");
+    (void)held;
+    static int readEnd = release[0];
+    std::thread([] {
+      char byte;
+      while (read(readEnd, &byte, 1) > 0) {
+      }
+      _exit(0);
+    }).detach();
+    pthread_exit(nullptr);
+  }
+  close(release[0]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (processState(child) != 'Z' && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(processState(child), 'Z');
+  // The holder's last thread ends while the second start is already trying.
+  std::thread ender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(release[1]);
+  });
+  auto refused = refusal(temp.path());
+  ender.join();
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(refused, "");
 }
 
 TEST(DataFolderLock, AnUnusableFolderIsAnErrorNotALock) {

@@ -2,6 +2,7 @@
 // server, the fake engine in the tools folder, the real finder, encoder and
 // queue.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -140,15 +141,32 @@ class GetCommandTest : public ::testing::Test {
     int status = pclose(pipe);
     return {WEXITSTATUS(status), output};
   }
-  // Starts the command in a process group of its own, with the engine it
+  // Starts the program itself (no shell between, so that waiting for the
+  // child waits for it) in a process group of its own, with the engine it
   // starts; its output goes to `output`.
   pid_t start(const std::string& args, const std::string& output = "/dev/null",
               const std::string& name = "get " + kLink) {
+    std::vector<std::string> words = {cliPath()};
+    for (const std::string& part : {name, args}) {
+      for (std::size_t at = 0; at < part.size();) {
+        auto end = std::min(part.find(' ', at), part.size());
+        if (end > at) words.push_back(part.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string data = temp / "data", music = temp / "Music";
     pid_t child = fork();
     if (child == 0) {
       setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c",
-            (command(args, name) + " > " + shellQuoted(output) + " 2>&1").c_str(), nullptr);
+      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      setenv("SONDREL_DATA_DIR", data.c_str(), 1);
+      setenv("SONDREL_DOWNLOAD_DIR", music.c_str(), 1);
+      execv(argv[0], argv.data());
       _exit(127);
     }
     return child;
@@ -172,6 +190,7 @@ class GetCommandTest : public ::testing::Test {
       runs.push_back(text.substr(at, end - at));
     return runs;
   }
+  // Kills the program and its engine; waits until the program has gone.
   void killAll(pid_t child) {
     kill(-child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -323,6 +342,29 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   Json queue = saved();
   EXPECT_EQ(queue["items"].size(), 3u);
   for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
+}
+
+// A launcher restarting a killed program does not wait for it to be reaped.
+TEST_F(GetCommandTest, ARerunRightAfterAKillIsNeverRefused) {
+  writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
+  for (int run = 1; run <= 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    pid_t child = start("--format flac --force");
+    std::string holder = std::to_string(child) + " sondrel-cli";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string lock;
+      if (fs::exists(temp / "data/sondrel.lock")) lock = readWholeFile(temp / "data/sondrel.lock");
+      if (lock.rfind(holder, 0) == 0) break;
+      usleep(2'000);
+    }
+    usleep(30'000);
+    kill(-child, SIGKILL);
+    auto [status, output] = get("--format flac");
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(output.find("already running"), std::string::npos) << output;
+    EXPECT_EQ(status, 0) << output;
+  }
 }
 
 TEST_F(GetCommandTest, KilledAtAnyInstantARerunLeavesEachTrackOnce) {

@@ -91,10 +91,106 @@ TEST_F(SettingsTest, ConcurrencyIsClampedOnSaveAndLoadAndListenersHearIt) {
   save({{"concurrency", 0}});
   save({{"concurrency", 12}});
   save({{"concurrency", 2.5}});
-  save({{"concurrency", "many"}});
-  EXPECT_EQ(heard, (std::vector<Json>{3, 1, 8, 3, 3}));
+  EXPECT_EQ(heard, (std::vector<Json>{3, 1, 8, 3}));
   EXPECT_EQ(fileJson()["concurrency"], 3);
   unsubscribe();
+}
+
+TEST_F(SettingsTest, ADownloadDirThatIsNotAFullPathGivesTheDefault) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::optional<std::string> override;
+  };
+  const std::vector<Case> cases = {
+      {"empty", R"({"downloadDir":""})", std::nullopt},
+      {"a number", R"({"downloadDir":5})", std::nullopt},
+      {"relative", R"({"downloadDir":"Music"})", std::nullopt},
+      {"relative override", "{}", "Music"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeWholeFile(temp / "data/settings.json", c.file);
+    if (c.override) host.env()["SONDREL_DOWNLOAD_DIR"] = *c.override;
+    SettingsStore fresh{host};
+    EXPECT_EQ(loop.run(fresh.loadSettings())["downloadDir"], temp / "Music/Sondrel");
+    host.env().erase("SONDREL_DOWNLOAD_DIR");
+  }
+}
+
+TEST_F(SettingsTest, APatchIsCheckedFieldByFieldAndARefusedOneChangesNothing) {
+  std::filesystem::create_directories(temp / "Elsewhere");
+  struct Case {
+    Json patch;
+    std::string refusal;  // empty: kept
+  };
+  const std::vector<Case> cases = {
+      {"theme", "The settings change must be an object"},
+      {{{"downloadDir", ""}}, "The download folder must be a full path"},
+      {{{"downloadDir", 5}}, "The download folder must be a full path"},
+      {{{"downloadDir", "Music"}}, "The download folder must be a full path"},
+      {{{"downloadDir", temp / "NoDrive/Music"}},
+       "Cannot use " + temp / "NoDrive/Music" + " as the download folder: " + temp / "NoDrive" +
+           " does not exist"},
+      {{{"lyrics", "yes"}}, "lyrics must be true or false"},
+      {{{"sidebar", 1}}, "sidebar must be true or false"},
+      {{{"concurrency", "many"}}, "concurrency must be a number"},
+      {{{"theme", "neon"}}, "theme must be one of system, light, dark"},
+      {{{"format", "ogg"}}, "format must be one of mp3, m4a, flac, wav"},
+      // One bad field refuses the whole change.
+      {{{"theme", "light"}, {"format", 3}}, "format must be one of mp3, m4a, flac, wav"},
+      {{{"downloadDir", temp / "Elsewhere/Songs"}, {"theme", "light"}, {"custom", 1}}, ""},
+  };
+  load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.patch.dump());
+    Json before = store.store().get();
+    std::string refused;
+    try {
+      save(c.patch);
+    } catch (const SettingsError& error) {
+      refused = error.what();
+    }
+    EXPECT_EQ(refused, c.refusal);
+    if (!c.refusal.empty()) EXPECT_EQ(store.store().get(), before);
+  }
+  EXPECT_EQ(fileJson()["downloadDir"], temp / "Elsewhere/Songs");
+}
+
+TEST(SettingsSaving, AFailedWriteIsToldOnceAndTriedAgainUntilItWorks) {
+  AppLoop loop;
+  testing::ScopedFakeClock clock(false);
+  TempFolder temp;
+  TestHost host{temp.path(), temp / "Music"};
+  SettingsStore store{host};
+  std::vector<std::string> told;
+  store.onSaveFailed([&](const std::string& message) { told.push_back(message); });
+  loop.run(store.loadSettings());
+  std::string file = temp / "data/settings.json";
+  // Time moves on in retry steps, without anyone saving again.
+  auto retries = [&](int times) {
+    loop.run([&]() -> Task<void> {
+      for (int i = 0; i < times && !std::filesystem::exists(file); ++i) {
+        for (int turn = 0; turn < 10; ++turn) co_await yieldNow();
+        clock->advance(kSaveRetryMs);
+      }
+    }());
+  };
+  host.failingWrites = "No space left on " + temp / "data";
+  loop.run(store.saveSettings({{"theme", "light"}}));
+  loop.run(store.flush());
+  retries(3);
+  EXPECT_EQ(told, std::vector<std::string>{"Could not save settings.json: No space left on " +
+                                           temp / "data"});
+  EXPECT_GE(host.textWrites(), 3);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(temp / "data/settings.tmp"));
+
+  host.failingWrites.reset();
+  retries(100);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(Json::parse(readWholeFile(file))["theme"], "light");
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(SettingsTest, AHandEditedConcurrencyIsClampedWhenLoaded) {
