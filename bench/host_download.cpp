@@ -51,15 +51,15 @@ int main() {
 
   // A first small download sets up the client library, the worker threads
   // and the server's threads, which belong to the baseline.
-  loop.run(
-      downloadFile({"warm", server.baseUrl() + "/warm", folder / "warm", {}, {}}, cancels, count));
+  loop.run(downloadFile({"warm", server.baseUrl() + "/warm", folder / "warm", {}, {}, {}}, cancels,
+                        count));
   resetPeak();
   long baseline = statusKb("VmRSS");
 
   events = 0;
   auto start = std::chrono::steady_clock::now();
-  auto written = loop.run(
-      downloadFile({"file", server.baseUrl() + "/file", folder / "file", {}, {}}, cancels, count));
+  auto written = loop.run(downloadFile(
+      {"file", server.baseUrl() + "/file", folder / "file", {}, {}, {}}, cancels, count));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long peak = statusKb("VmHWM");
 

@@ -227,6 +227,11 @@ void DownloadTransfer::headersDone() {
     return;
   }
   if (!total_ && exchange.length) total_ = received_ + *exchange.length;
+  if (total_ && settings_.maxBytes && *total_ > *settings_.maxBytes) exchange.failure = tooLarge();
+}
+
+std::string DownloadTransfer::tooLarge() const {
+  return url_ + " is larger than the " + std::to_string(*settings_.maxBytes) + " bytes expected";
 }
 
 void DownloadTransfer::restartFile() {
@@ -244,6 +249,12 @@ std::size_t DownloadTransfer::onBody(char* data, std::size_t size, std::size_t c
     return 0;
   }
   if (!exchange.answered) return 0;
+  // A server that said nothing of the size, or said too little.
+  if (transfer.settings_.maxBytes &&
+      transfer.received_ + static_cast<std::int64_t>(length) > *transfer.settings_.maxBytes) {
+    exchange.failure = transfer.tooLarge();
+    return 0;
+  }
   crypto_hash_sha256_update(&transfer.digest_, reinterpret_cast<const unsigned char*>(data), length);
   if (std::fwrite(data, 1, length, transfer.file_) != length) {
     exchange.failure = std::strerror(errno);

@@ -25,6 +25,7 @@ struct DownloadSettings {
   std::int64_t readTimeoutMs = 60'000;  // the longest wait for data
   int maxRedirects = 10;
   int maxRequests = 6;
+  std::optional<std::int64_t> maxBytes;  // of the whole file
 };
 
 // Called on the worker with `received` and `total`, at most every 200 ms.
@@ -73,6 +74,7 @@ class DownloadTransfer {
   static int onTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   void headersDone();
   void restartFile();
+  std::string tooLarge() const;
   std::optional<std::string> invalidHeader() const;
   curl_slist* requestHeaders() const;
 

@@ -38,6 +38,7 @@ Task<std::int64_t> downloadFile(DownloadRequest request, Cancels& cancels, Progr
                                 DownloadSettings settings) {
   auto dest = request.dest;
   auto part = dest + ".part";
+  if (request.maxBytes) settings.maxBytes = request.maxBytes;
   co_await offload([dest, part] { prepare(dest, part); });
 
   auto receiver = cancels.registerJob(request.id);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/runtime/utf8.h"
 #include "host/path_inside.h"
@@ -20,9 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::error_code& error) { throw HostError(error.message()); }
+[[noreturn]] void fail(const std::error_code& error) {
+  throw HostError(error.message());
+}
 
-[[noreturn]] void failErrno() { throw HostError(std::strerror(errno)); }
+[[noreturn]] void failErrno() {
+  throw HostError(std::strerror(errno));
+}
 
 // The system's description, but a full disk is told with the folder it
 // filled: "No space left on device" does not say which of them.
@@ -102,6 +107,37 @@ void writeThroughStaging(const std::string& path, const std::string& staging, co
   throw HostError(path + " is larger than " + std::to_string(kLargestRead >> 20) + " MB");
 }
 
+// Copies by reading and writing: the library's copy tells a full disk as
+// "Input/output error". A failed copy takes its partial file with it.
+void copyInto(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) failErrno();
+  int out = -1;
+  if (::unlink(to.c_str()) == 0 || errno == ENOENT)
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int error = errno;
+    ::close(in);
+    failWriting(to, error);
+  }
+  std::vector<char> buffer(1 << 20);
+  int readError = 0, writeError = 0;
+  for (;;) {
+    auto count = ::read(in, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) readError = errno;
+    if (count <= 0) break;
+    writeError = writeAll(out, buffer.data(), static_cast<std::size_t>(count));
+    if (writeError != 0) break;
+  }
+  ::close(in);
+  if (::close(out) != 0 && writeError == 0) writeError = errno;
+  if (readError == 0 && writeError == 0) return;
+  ::unlink(to.c_str());
+  if (writeError != 0) failWriting(to, writeError);
+  throw HostError(std::strerror(readError));
+}
+
 // Reads the whole file; nothing when it does not exist and `missingOk`.
 std::optional<std::string> readAll(const std::string& path, bool missingOk) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -168,12 +204,12 @@ void moveFile(const std::string& from, const std::string& to) {
   fs::rename(from, to, error);
   if (!error) return;
   auto staging = stagingPath(to, "part");
-  fs::copy_file(from, staging, fs::copy_options::overwrite_existing, error);
-  if (!error) fs::rename(staging, to, error);
+  copyInto(from, staging);
+  fs::rename(staging, to, error);
   if (error) {
     std::error_code ignored;
     fs::remove(staging, ignored);
-    failWriting(to, error.value());
+    fail(error);
   }
   fs::remove(from, error);
   if (error) fail(error);

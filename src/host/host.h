@@ -53,6 +53,8 @@ struct DownloadRequest {
   std::string dest;
   std::optional<std::string> sha256;
   std::vector<std::pair<std::string, std::string>> headers;
+  // A file larger than this fails the download as soon as that shows.
+  std::optional<std::int64_t> maxBytes;
 };
 
 // Events of running jobs, delivered on the app thread and told apart by id.

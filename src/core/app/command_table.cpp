@@ -1,7 +1,6 @@
 #include "core/app/command_table.h"
 
 #include "core/catalogue/json_path.h"
-
 #include "core/runtime/json_text.h"
 
 namespace sondrel::app {

@@ -81,8 +81,9 @@ Task<std::int64_t> HostClient::download(std::string url, std::string dest,
   if (options.onProgress) progressListeners_[id] = std::move(options.onProgress);
   ListenerScope scope(progressListeners_, id);
   auto registration = cancelOnFire(options.signal, id);
-  co_return co_await host_.download(DownloadRequest{
-      id, std::move(url), std::move(dest), std::move(options.sha256), std::move(options.headers)});
+  co_return co_await host_.download(DownloadRequest{id, std::move(url), std::move(dest),
+                                                    std::move(options.sha256),
+                                                    std::move(options.headers), options.maxBytes});
 }
 
 }  // namespace sondrel::bridge

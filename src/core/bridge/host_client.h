@@ -27,6 +27,7 @@ struct DownloadOptions {
   CancelToken signal;
   std::optional<std::string> sha256;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::int64_t> maxBytes;
 };
 
 class HostClient {

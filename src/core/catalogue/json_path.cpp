@@ -1,8 +1,7 @@
 #include "core/catalogue/json_path.h"
 
-#include <limits>
-
 #include <cmath>
+#include <limits>
 
 namespace sondrel::catalogue {
 

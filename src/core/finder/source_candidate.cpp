@@ -52,7 +52,8 @@ void from_json(const Json& json, SourceCandidate& candidate) {
   }
   candidate.views = integerAt(json, "views");
   candidate.provider = textAt(json, "provider");
-  candidate.rank = static_cast<int>(integerAt(json, "rank").value_or(0));
+  auto rank = json.find("rank");
+  candidate.rank = rank == json.end() ? 0 : catalogue::integerAs<int>(*rank).value_or(0);
 }
 
 }  // namespace sondrel::finder

@@ -36,6 +36,10 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
   auto result = co_await client.run(tools.ytdlp, args, onLine, cancel, purpose);
   // A stopped run is cancelled whatever it printed while dying.
   if (result.killed || cancel.fired()) throw DownloadError::of("cancelled");
+  // The engine's own words for a full disk ("[Errno 28] No space left on
+  // device") say neither which disk nor that it is full of our files.
+  if (result.code != 0 && result.stderrText.find("No space left on device") != std::string::npos)
+    throw DownloadError("No space left on " + folder, "unknown");
   if (result.code != 0) throw classifyFailure(result.stderrText);
   if (!file) throw DownloadError::of("missing_file");
   // The engine's word is not enough: only a file of its own in the folder it

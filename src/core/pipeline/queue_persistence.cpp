@@ -82,8 +82,7 @@ void DownloadQueue::changed() {
   asio::co_spawn(AppLoop::current().executor(), saveLater(kQueueSaveDelayMs), asio::detached);
 }
 
-void DownloadQueue::appendItemsText(std::string& out,
-                                    const std::set<std::string>* batchIds) const {
+void DownloadQueue::appendItemsText(std::string& out, const std::set<std::string>* batchIds) const {
   out += '[';
   bool first = true;
   for (const auto& item : items_) {

@@ -179,9 +179,9 @@ Task<void> DownloadQueue::checkDownloadDir(std::string downloadDir, Dirs dirs) {
   if (Json(downloadDir) == defaultSettings(dirs)["downloadDir"]) co_return;
   std::string parent = bridge::dirname(downloadDir);
   if (!co_await host.exists(parent))
-    throw DownloadError("The download folder " + downloadDir + " cannot be made: " + parent +
-                            " does not exist",
-                        "unknown");
+    throw DownloadError(
+        "The download folder " + downloadDir + " cannot be made: " + parent + " does not exist",
+        "unknown");
 }
 
 void DownloadQueue::mark(QueueItem& item, const char* state) {

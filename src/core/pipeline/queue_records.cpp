@@ -13,7 +13,9 @@ void put(Json& json, const char* name, const std::optional<T>& value) {
   if (value) json[name] = *value;
 }
 
-std::optional<int> intOf(const Json& json) { return catalogue::integerAs<int>(json); }
+std::optional<int> intOf(const Json& json) {
+  return catalogue::integerAs<int>(json);
+}
 
 }  // namespace
 

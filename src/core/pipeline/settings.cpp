@@ -27,7 +27,9 @@ T valueOr(const Settings& record, const char* key, T fallback) {
 std::string SettingsView::downloadDir() const {
   return valueOr<std::string>(record, "downloadDir", "");
 }
-bool SettingsView::lyrics() const { return valueOr(record, "lyrics", true); }
+bool SettingsView::lyrics() const {
+  return valueOr(record, "lyrics", true);
+}
 int SettingsView::concurrency() const {
   auto found = record.find("concurrency");
   return found == record.end() ? kDefaultConcurrency : clampConcurrency(*found);
@@ -143,8 +145,8 @@ Task<Settings> SettingsStore::saveSettings(Json patch) {
     if (path.has_filename() == false) path = path.parent_path();
     auto parent = path.parent_path().string();
     if (!co_await host_.exists(parent))
-      throw SettingsError("Cannot use " + folder->get<std::string>() + " as the download folder: " +
-                          parent + " does not exist");
+      throw SettingsError("Cannot use " + folder->get<std::string>() +
+                          " as the download folder: " + parent + " does not exist");
   }
   for (auto& [key, value] : patch.items()) record[key] = value;
   record["concurrency"] = clampConcurrency(record["concurrency"]);
@@ -154,8 +156,9 @@ Task<Settings> SettingsStore::saveSettings(Json patch) {
 }
 
 std::function<void()> SettingsStore::onSettings(std::function<void(const Settings&)> listener) {
-  return store_.subscribe(
-      [listener = std::move(listener)](const Settings& record, std::uint64_t) { listener(record); });
+  return store_.subscribe([listener = std::move(listener)](const Settings& record, std::uint64_t) {
+    listener(record);
+  });
 }
 
 }  // namespace sondrel::pipeline

@@ -17,6 +17,14 @@ std::string lastCharacters(const std::string& text, std::size_t count) {
   return text.substr(start);
 }
 
+// Why the check run failed: what it printed last, else how it ended.
+std::string failureReason(const RunResult& result) {
+  std::string printed = lastCharacters(result.stderrText, 200);
+  if (printed.find_first_not_of(" \t\r\n") != std::string::npos) return printed;
+  if (!result.code) return "it was ended by a signal and printed nothing";
+  return "it ended with exit status " + std::to_string(*result.code) + " and printed nothing";
+}
+
 }  // namespace
 
 std::string stagedPath(const std::string& target) {
@@ -35,10 +43,16 @@ Task<void> installStaged(bridge::HostClient& client, StagedInstall install) {
   download.onProgress = install.onProgress;
   co_await client.download(install.url, staged, download);
   co_await client.host().makeExecutable(staged);
-  auto result = co_await client.run(staged, {"--version"});
-  if (result.code != 0)
-    throw std::runtime_error("The downloaded " + install.name +
-                             " did not start: " + lastCharacters(result.stderrText, 200));
+  std::string failure;
+  try {
+    auto result = co_await client.run(staged, {"--version"});
+    if (result.code != 0) failure = failureReason(result);
+  } catch (const HostError& error) {
+    // Not a program this system can start at all.
+    failure = error.what();
+  }
+  if (!failure.empty())
+    throw std::runtime_error("The downloaded " + install.name + " did not start: " + failure);
   co_await client.host().moveFile(staged, install.target);
 }
 

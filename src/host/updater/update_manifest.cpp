@@ -35,6 +35,14 @@ UpdateOffer readManifest(const std::string& text, const std::string& platform) {
   if (offer.url.rfind("https://", 0) != 0 && offer.url.rfind("http://", 0) != 0)
     throw HostError("the update manifest has no package address for " + platform);
   offer.signature = parseMinisignSignature(textField(entry, "signature"));
+  if (auto size = entry.find("size"); size != entry.end()) {
+    bool fits = size->is_number_unsigned() && size->get<std::uint64_t>() > 0 &&
+                size->get<std::uint64_t>() <= static_cast<std::uint64_t>(kLargestPackage);
+    if (!fits)
+      throw HostError("the update manifest's package size for " + platform +
+                      " is not a size of at most " + std::to_string(kLargestPackage) + " bytes");
+    offer.maxBytes = size->get<std::int64_t>();
+  }
   return offer;
 }
 

@@ -66,7 +66,8 @@ Task<std::int64_t> Updater::fetch(UpdateOffer offer) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   });
-  auto size = co_await host_.download({"update-" + offer.version, offer.url, path, {}, {}});
+  auto size =
+      co_await host_.download({"update-" + offer.version, offer.url, path, {}, {}, offer.maxBytes});
   try {
     co_await offload([key = *key_, signature = offer.signature, path] {
       verifyMinisignFile(key, signature, path);

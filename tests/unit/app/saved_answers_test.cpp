@@ -24,9 +24,15 @@ Json item(const std::string& batchId, const std::string& trackId, const std::str
 // One finished batch with a failed track, one with a finished track.
 Json history(const std::string& music) {
   return {{"batches",
-           {{{"id", "b1"}, {"title", "One"}, {"createdAt", 1}, {"done", true},
+           {{{"id", "b1"},
+             {"title", "One"},
+             {"createdAt", 1},
+             {"done", true},
              {"folder", music + "/One"}},
-            {{"id", "b2"}, {"title", "Two"}, {"createdAt", 2}, {"done", true},
+            {{"id", "b2"},
+             {"title", "Two"},
+             {"createdAt", 2},
+             {"done", true},
              {"folder", music + "/Two"}}}},
           {"items", {item("b1", "t1", "failed"), item("b2", "t2", "done")}}};
 }
@@ -61,11 +67,11 @@ TEST(SavedAnswers, EveryChangeIsOnDiskWhenItIsAnswered) {
       {"enqueue",
        {{"source", "s3"}, {"title", "Three"}, {"tracks", {Json(track("t3", "Third"))}}},
        [](const Json& queue, const Json&) {
-         return queue["batches"].size() == 3 && savedItem(queue, queue["batches"][2]["id"]
-                                                                      .get<std::string>() +
-                                                                  ":t3");
+         return queue["batches"].size() == 3 &&
+                savedItem(queue, queue["batches"][2]["id"].get<std::string>() + ":t3");
        }},
-      {"retry", {{"key", "b1:t1"}},
+      {"retry",
+       {{"key", "b1:t1"}},
        [](const Json& queue, const Json&) {
          return savedItem(queue, "b1:t1")->value("state", "") != "failed";
        }},
@@ -74,19 +80,23 @@ TEST(SavedAnswers, EveryChangeIsOnDiskWhenItIsAnswered) {
        [](const Json& queue, const Json&) {
          return savedItem(queue, "b1:t1")->value("matchedBy", "") == "picked";
        }},
-      {"retry_failed", {{"batchId", "b1"}},
+      {"retry_failed",
+       {{"batchId", "b1"}},
        [](const Json& queue, const Json&) {
          return savedItem(queue, "b1:t1")->value("state", "") != "failed";
        }},
-      {"cancel_batch", {{"batchId", "b1"}},
+      {"cancel_batch",
+       {{"batchId", "b1"}},
        [](const Json& queue, const Json&) {
          return savedBatch(queue, "b1")->value("cancelled", false);
        }},
-      {"remove_batch", {{"batchId", "b2"}},
+      {"remove_batch",
+       {{"batchId", "b2"}},
        [](const Json& queue, const Json&) { return !savedBatch(queue, "b2"); }},
       {"clear_finished", Json::object(),
        [](const Json& queue, const Json&) { return !savedBatch(queue, "b2"); }},
-      {"save_settings", {{"patch", {{"theme", "light"}}}},
+      {"save_settings",
+       {{"patch", {{"theme", "light"}}}},
        [](const Json&, const Json& settings) { return settings.value("theme", "") == "light"; }},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include "host/data_folder_lock.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,7 +90,8 @@ TEST(DataFolderLock, WaitsForAHolderWhoseLastThreadIsExiting) {
       }
       _exit(0);
     }).detach();
-    pthread_exit(nullptr);
+    // Ends this thread alone, with no unwinding through the test framework.
+    syscall(SYS_exit, 0);
   }
   close(release[0]);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -104,7 +105,9 @@ TEST(DataFolderLock, WaitsForAHolderWhoseLastThreadIsExiting) {
   });
   auto refused = refusal(temp.path());
   ender.join();
-  waitpid(child, nullptr, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(refused, "");
 }
 

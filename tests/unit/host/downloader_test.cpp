@@ -60,7 +60,7 @@ class DownloaderTest : public ::testing::Test {
   std::string url(const std::string& path) const { return server.baseUrl() + path; }
 
   DownloadRequest request(const std::string& path, std::optional<std::string> sha256 = {}) {
-    return {"dl-1", url(path), dest, std::move(sha256), {}};
+    return {"dl-1", url(path), dest, std::move(sha256), {}, {}};
   }
   std::int64_t download(DownloadRequest request) {
     return loop.run(host.download(std::move(request)));
@@ -180,15 +180,15 @@ TEST_F(DownloaderTest, FollowsRedirectsThroughTheEndpointOverridesAndNamesTheAsk
   server.on("GET", "/a", FixtureResponse::redirect("https://cdn.example/b"));
   server.on("GET", "/b", FixtureResponse::text("payload", "text/plain"));
   server.on("GET", "/c", FixtureResponse::redirect("/missing", 307));
-  EXPECT_EQ(download({"dl-1", "https://files.example/a", dest, std::nullopt, {{"X-Token", "t"}}}),
-            7);
+  EXPECT_EQ(
+      download({"dl-1", "https://files.example/a", dest, std::nullopt, {{"X-Token", "t"}}, {}}), 7);
   EXPECT_EQ(readWholeFile(dest), "payload");
   EXPECT_EQ(server.requests().at(1).header("x-token"), "t");
-  EXPECT_EQ(failure({"dl-1", "https://files.example/c", dest, std::nullopt, {}}),
+  EXPECT_EQ(failure({"dl-1", "https://files.example/c", dest, std::nullopt, {}, {}}),
             "HTTP 404 Not Found for https://files.example/c");
   // A service that cannot be reached is named, not the address it was routed to.
   Endpoints::global().set({{"down.example", "http://127.0.0.1:1"}});
-  EXPECT_EQ(failure({"dl-1", "https://down.example/d", dest, std::nullopt, {}}),
+  EXPECT_EQ(failure({"dl-1", "https://down.example/d", dest, std::nullopt, {}, {}}),
             "Could not reach down.example (Couldn't connect to server).");
   Endpoints::global().clear();
 }
@@ -217,9 +217,7 @@ TEST_F(DownloaderTest, EachFailureAnswersItsMessageAndLeavesNoPartialFile) {
        0,
        {}},
       {"no answer to any request",
-       [&] {
-         return DownloadRequest{"dl-1", "http://127.0.0.1:1/f", dest, std::nullopt, {}};
-       },
+       [&] { return DownloadRequest{"dl-1", "http://127.0.0.1:1/f", dest, std::nullopt, {}, {}}; },
        [](const std::string& message) {
          EXPECT_NE(message.find("onnect"), std::string::npos) << message;
        },
@@ -324,7 +322,8 @@ TEST(DownloaderWait, ACancelDuringTheWaitBeforeTheNextRequestEndsTheDownload) {
   server.handle("GET", "/f", [](const FixtureRequest& r) { return dropped(r, 5000, 1000); });
   std::string message;
   auto scenario = [&]() -> Task<void> {
-    auto download = spawn(host.download({"dl-1", server.baseUrl() + "/f", folder / "f", {}, {}}));
+    auto download =
+        spawn(host.download({"dl-1", server.baseUrl() + "/f", folder / "f", {}, {}, {}}));
     while (clock->pending() == 0) co_await yieldNow();
     EXPECT_TRUE(co_await host.cancel("dl-1"));
     try {
@@ -357,7 +356,7 @@ TEST(DownloaderTimeout, ATransferWithoutDataForTheReadTimeoutIsAskedAgain) {
   DownloadSettings settings;
   settings.readTimeoutMs = 300;
   auto size = loop.run(downloadFile(
-      {"dl-1", server.baseUrl() + "/f", folder / "f", {}, {}}, cancels,
+      {"dl-1", server.baseUrl() + "/f", folder / "f", {}, {}, {}}, cancels,
       [](std::int64_t, std::optional<std::int64_t>) {}, settings));
   EXPECT_EQ(size, 5000);
   EXPECT_EQ(readWholeFile(folder / "f"), generatedBytes(0, 5000));

@@ -1,9 +1,11 @@
 #include "host/file_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "core/runtime/app_loop.h"
@@ -201,6 +203,62 @@ TEST(FileCommands, ReadsRefuseFilesOverTheLargestRead) {
       EXPECT_EQ(error.what(), expected);
     }
   }
+
+// A small file system of its own, gone with the object; only root may make one.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& folder) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(FileCommands, AFullDiskIsNamedAndLeavesNoPartOfTheWriteBehind) {
+  TempFolder temp;
+  SmallDisk disk(temp / "music");
+  if (!disk.mounted()) GTEST_SKIP() << "making a small file system needs root";
+  std::string folder = temp / "music/Album";
+  fs::create_directories(folder);
+  writeWholeFile(folder + "/state.json", "before");
+  std::string large(256 * 1024, 'x');
+  writeWholeFile(temp / "source.m4a", large);
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"text", [&] { files::writeText(folder + "/state.json", large); }, folder + "/state.json"},
+      {"bytes", [&] { files::writeFile(folder + "/out.mp3", Bytes(large.begin(), large.end())); },
+       folder + "/out.mp3"},
+      {"a move from another disk",
+       [&] { files::moveFile(temp / "source.m4a", folder + "/01 Song.m4a"); },
+       folder + "/01 Song.m4a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string message;
+    try {
+      c.write();
+    } catch (const HostError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, "No space left on " + folder);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+      left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"state.json"});
+    EXPECT_EQ(readWholeFile(folder + "/state.json"), "before");
+  }
+  EXPECT_TRUE(fs::exists(temp / "source.m4a"));
 }
 
 TEST(FileCommands, RemovePathTakesWholeTreesAndIgnoresMissingPaths) {

@@ -112,6 +112,8 @@ TEST_F(EngineRunTest, FailuresAreClassified) {
            {"fail='ERROR: something new'\ncode=2\n",
             "failed: unknown: Download failed: something new"},
            {"nofile=1\n", "failed: missing_file: yt-dlp finished without a file."},
+           {"fail='ERROR: unable to write data: [Errno 28] No space left on device'\n",
+            "failed: unknown: No space left on " + work()},
        }) {
     behave(conf);
     EXPECT_EQ(run(), expected) << conf;

@@ -634,8 +634,13 @@ TEST_F(QueueRestoreTest, ASaveAfterARestoreKeepsWhatDidNotChangeAndWritesWhatDid
   // Text the file must escape, or keep as it is, beside plain text.
   Json kept = finished(2, "Zweite \"Stück\" \\ Tab\t🎵");
   std::string elsewhere = kit.music() + "/elsewhere/Nine \"été\"\t\\.mp3";
+  // Failed, so that its retry makes a new file (a finished one is replaced
+  // in place).
+  Json failed = finished(1, "First");
+  failed["state"] = itemState::failed;
+  failed.erase("path");
   Json state{{"batches", Json::array({batch})},
-             {"items", Json::array({finished(1, "First"), kept})},
+             {"items", Json::array({failed, kept})},
              {"library", Json{{"trk1", kit.music() + "/before/First.mp3"}, {"trk9", elsewhere}}},
              {"folders", Json{{"album:alb1", "Album"}}}};
   fs::create_directories(kit.temp / "data");

@@ -23,6 +23,13 @@ using testing::writeWholeFile;
 const Platform kLinux{"linux", "x86_64"};
 constexpr const char* kAsset = "qjs-linux-x86_64";
 const std::string kFailingRuntime = "#!/bin/sh\necho 'Illegal instruction' >&2\nexit 132\n";
+const std::string kSilentRuntime = "#!/bin/sh\necho ' ' >&2\nexit 3\n";
+const std::string kKilledRuntime = "#!/bin/sh\nkill -KILL $$\n";
+const std::string kNotAProgram = std::string(
+                                     "\x7f"
+                                     "ELF\x02\x01\x01",
+                                     7) +
+                                 std::string(64, '\0');
 
 Json digestOf(const std::string& bytes) {
   return "sha256:" + sha256Hex(bytes);
@@ -118,6 +125,13 @@ TEST_F(ScriptRuntimeTest, AFailureLeavesNoFileInPlaceAndShowsItsError) {
             "GitHub publishes no SHA-256 digest for qjs-linux-x86_64"},
            {"failed start", kFailingRuntime, digestOf(kFailingRuntime), kLinux,
             "The downloaded qjs did not start: Illegal instruction\n"},
+           {"silent failed start", kSilentRuntime, digestOf(kSilentRuntime), kLinux,
+            "The downloaded qjs did not start: it ended with exit status 3 and printed nothing"},
+           {"killed at start", kKilledRuntime, digestOf(kKilledRuntime), kLinux,
+            "The downloaded qjs did not start: it was ended by a signal and printed nothing"},
+           {"not a program", kNotAProgram, digestOf(kNotAProgram), kLinux,
+            "The downloaded qjs did not start: could not start " + tools() +
+                "/qjs.new: Exec format error"},
            {"unsupported platform", good, digestOf(good), Platform{"linux", "riscv64"},
             "QuickJS-ng publishes no build for linux riscv64"},
        }) {

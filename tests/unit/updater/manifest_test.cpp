@@ -72,9 +72,16 @@ TEST_F(ManifestTest, ReadsThePlatformsPackage) {
   EXPECT_EQ(offer.url, "https://sondrel.app/downloads/sondrel-0.3.0.tar.gz");
   EXPECT_TRUE(offer.signature.prehashed);
   EXPECT_EQ(offer.signature.trustedComment, "t");
+  EXPECT_EQ(offer.maxBytes, kLargestPackage);
+  manifest["platforms"]["linux-x86_64"]["size"] = 1234;
+  EXPECT_EQ(readManifest(manifest.dump(), "linux-x86_64").maxBytes, 1234);
 }
 
 TEST_F(ManifestTest, RefusesWhatItCannotUseWithTheReason) {
+  const std::string kBadSize =
+      "the update manifest's package size for linux-x86_64 is not a size "
+      "of at most " +
+      std::to_string(kLargestPackage) + " bytes";
   struct Case {
     const char* name;
     std::function<void(Json&)> change;
@@ -104,6 +111,13 @@ TEST_F(ManifestTest, RefusesWhatItCannotUseWithTheReason) {
             "the update signature is malformed"},
            {"no signature", [](Json& m) { m["platforms"]["linux-x86_64"].erase("signature"); },
             "the update signature is malformed"},
+           {"a size that is not a number",
+            [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = "big"; }, kBadSize},
+           {"no size at all", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = 0; },
+            kBadSize},
+           {"a size beyond any package of ours",
+            [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = kLargestPackage + 1; },
+            kBadSize},
        }) {
     Json changed = manifest;
     item.change(changed);

@@ -59,6 +59,7 @@ class UpdaterTest : public ::testing::Test {
                       {{thisPlatform(),
                         {{"url", server.baseUrl() + "/downloads/package.tar.gz"},
                          {"signature", testing::base64(signature)}}}}}};
+    if (manifestSize) manifest["platforms"][thisPlatform()]["size"] = *manifestSize;
     server.on("GET", "/downloads/latest.json", FixtureResponse::json(manifest.dump()));
     server.handle("GET", "/downloads/package.tar.gz", [content = readWholeFile(package)](auto& r) {
       return FixtureResponse::file(r, content);
@@ -96,6 +97,7 @@ class UpdaterTest : public ::testing::Test {
   std::string installed = folder / "prefix/lib/sondrel";
   std::string package = folder / "package.tar.gz";
   UpdaterConfig config;
+  std::optional<std::int64_t> manifestSize;  // the package size the manifest states
 };
 
 TEST_F(UpdaterTest, OffersOnlyANewerVersion) {
@@ -156,6 +158,24 @@ TEST_F(UpdaterTest, ADownloadThatDoesNotVerifyKeepsNothing) {
   EXPECT_TRUE(fs::is_empty(folder / "host/data/work/update"));
   EXPECT_EQ(failure(updater.install()), "no update has been downloaded to install");
   EXPECT_EQ(runInstalled(), "sondrel 0.2.1 a b\n");
+}
+
+// A package is not taken in whole before its signature is checked: it may
+// not grow beyond the size the manifest states.
+TEST_F(UpdaterTest, APackageLargerThanTheManifestSaysIsRefusedAsItComes) {
+  testing::writeTarGz(package, releaseEntries("0.3.0"));
+  auto size = static_cast<std::int64_t>(fs::file_size(package));
+  for (auto [stated, expected] : std::vector<std::pair<std::int64_t, std::string>>{
+           {size - 1, server.baseUrl() + "/downloads/package.tar.gz is larger than the " +
+                          std::to_string(size - 1) + " bytes expected"},
+           {size, "no failure"}}) {
+    SCOPED_TRACE(stated);
+    manifestSize = stated;
+    publish("0.3.0", releaseEntries("0.3.0"));
+    Updater updater(host, config);
+    ASSERT_TRUE(loop.run(updater.check()));
+    EXPECT_EQ(failure([&]() -> Task<void> { co_await updater.download(); }()), expected);
+  }
 }
 
 TEST_F(UpdaterTest, InstallsBesideAndKeepsThePreviousVersionUntilTheNewOneRuns) {
