@@ -20,11 +20,11 @@ test: build
 	cd page && SONDREL_BIN_DIR=$(CURDIR)/build/bin npm run e2e
 
 # The unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# in build-sanitize/ (scripts/fuzz says why one ASan check is off).
+# in build-sanitize/.
 test-sanitize: setup
 	cmake --preset sanitize
 	cmake --build --preset sanitize
-	ASAN_OPTIONS=alloc_dealloc_mismatch=0 ctest --preset sanitize
+	ctest --preset sanitize
 
 # Every fuzz target for FUZZ_SECONDS each (scripts/fuzz tells more).
 FUZZ_SECONDS ?= 60

@@ -65,12 +65,17 @@ void checkVorbisComment(const Bytes& body) {
   require(at == body.size(), "the comments fill the block");
 }
 
+// Type, MIME type, description, width, height, depth, colours, then the
+// image, each length a 32-bit big-endian number before its bytes.
 void checkFlacPicture(const Bytes& body, const CoverImage& cover) {
   require(body.size() >= 32, "a picture block holds its fields");
   const std::size_t mime = u32be(body, 4);
-  require(8 + mime + 20 <= body.size(), "the picture's MIME type fits");
-  const std::size_t data = u32be(body, 8 + mime + 16);
-  require(8 + mime + 20 + data == body.size(), "the picture fills the block");
+  require(8 + mime + 4 <= body.size(), "the picture's MIME type fits");
+  const std::size_t description = u32be(body, 8 + mime);
+  const std::size_t fields = 8 + mime + 4 + description + 16;
+  require(fields + 4 <= body.size(), "the picture's description and sizes fit");
+  const std::size_t data = u32be(body, fields);
+  require(fields + 4 + data == body.size(), "the picture fills the block");
   require(data == cover.bytes.size(), "the picture carries the whole image");
 }
 
