@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -50,18 +51,29 @@ Holder holderOf(int fd) {
   return {pid, std::string(text.substr(space + 1))};
 }
 
-// Gone, or a zombie whose remaining threads are on their way out: either
-// way its lock is about to be released.
+// The kernel's flag of a process on its way out (PF_EXITING).
+constexpr unsigned long kExitingFlag = 0x4;
+
+// Gone, exiting, or a zombie whose remaining threads are on their way out:
+// either way its lock is about to be released.
 bool isEnding(pid_t pid) {
   if (pid <= 0) return false;
   if (kill(pid, 0) != 0) return errno == ESRCH;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!std::getline(stat, line)) return true;
-  // "<pid> (<name>) <state> …": the name may hold spaces and parentheses.
+  // "<pid> (<name>) <state> <ppid> <pgrp> <session> <tty> <tpgid> <flags> …":
+  // the name may hold spaces and parentheses.
   auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() &&
-         (line[close + 2] == 'Z' || line[close + 2] == 'X');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 1));
+  char state = 0;
+  long skipped = 0;
+  unsigned long flags = 0;
+  fields >> state;
+  for (int field = 0; field < 5; ++field) fields >> skipped;
+  fields >> flags;
+  return state == 'Z' || state == 'X' || (fields && (flags & kExitingFlag) != 0);
 }
 }  // namespace
 

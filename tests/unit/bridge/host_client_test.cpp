@@ -57,6 +57,26 @@ class HostClientTest : public ::testing::Test {
   HostClient client{host};
 };
 
+// Before the process is replaced: no engine may run on beside the new one.
+TEST_F(HostClientTest, StopRunsCancelsEveryRunUnderWayAndWaitsForItsEnd) {
+  auto first = spawn(client.run("/tools/yt-dlp", {"a"}));
+  auto second = spawn(client.run("/tools/yt-dlp", {"b"}, {}, {}, "play"));
+  auto stopped = spawn(client.stopRuns());
+  loop.run([]() -> Task<void> {
+    for (int turn = 0; turn < 20; ++turn) co_await yieldNow();
+  }());
+  ASSERT_EQ(host.runs.size(), 2u);
+  EXPECT_EQ(host.cancelled, (std::vector<std::string>{host.runs[0].id, host.runs[1].id}));
+  EXPECT_FALSE(stopped.settled());
+  host.release.resolve();
+  loop.run(stopped.wait());
+  EXPECT_TRUE(first.settled() && second.settled());
+  // Nothing runs now: nothing to stop.
+  host.cancelled.clear();
+  loop.run(client.stopRuns());
+  EXPECT_TRUE(host.cancelled.empty());
+}
+
 TEST_F(HostClientTest, GivesEachCallAFreshIdAndPassesItsArguments) {
   host.release.resolve();
   loop.run(client.run("/tools/yt-dlp", {"-x", "url"}));

@@ -344,21 +344,19 @@ TEST_F(GetCommandTest, AKilledRunResumesAndFinishes) {
   for (const auto& item : queue["items"]) EXPECT_EQ(item["state"], "done");
 }
 
-// A launcher restarting a killed program does not wait for it to be reaped.
+// A launcher restarting a killed program does not wait for it to be reaped:
+// the rerun starts while the killed one's last threads are still exiting.
 TEST_F(GetCommandTest, ARerunRightAfterAKillIsNeverRefused) {
+  using Clock = std::chrono::steady_clock;
+  engineConf("delay=0.2\n");
   writeWholeFile(temp / "data/settings.json", R"({"concurrency":1})");
+  auto begun = Clock::now();
+  ASSERT_EQ(get("--format flac --force").first, 0);
+  auto whole = Clock::now() - begun;
   for (int run = 1; run <= 20; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     pid_t child = start("--format flac --force");
-    std::string holder = std::to_string(child) + " sondrel-cli";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string lock;
-      if (fs::exists(temp / "data/sondrel.lock")) lock = readWholeFile(temp / "data/sondrel.lock");
-      if (lock.rfind(holder, 0) == 0) break;
-      usleep(2'000);
-    }
-    usleep(30'000);
+    std::this_thread::sleep_for(whole * (run % 10 + 1) / 12);
     kill(-child, SIGKILL);
     auto [status, output] = get("--format flac");
     waitpid(child, nullptr, 0);
