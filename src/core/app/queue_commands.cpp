@@ -60,6 +60,7 @@ void addQueueCommands(AppService& app) {
   });
   app.handle("resume_queue", [&queue](Json) -> Task<Json> {
     queue.resumeNow();
+    co_await queue.commit();
     co_return nullptr;
   });
   app.handle("queue_snapshot", [&queue](Json args) -> Task<std::string> {

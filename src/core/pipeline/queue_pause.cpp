@@ -1,5 +1,7 @@
 #include "core/pipeline/queue_pause.h"
 
+#include "core/catalogue/json_path.h"
+
 namespace sondrel::pipeline {
 
 std::optional<QueuePause> pauseFor(const DownloadError& failure, std::int64_t nowMs) {
@@ -27,8 +29,10 @@ std::optional<QueuePause> pauseFromJson(const Json& json) {
   if (reason == json.end() || !reason->is_string()) return std::nullopt;
   auto until = json.find("until");
   if (*reason == "bot_block") return QueuePause{"bot_block", std::nullopt};
-  if (*reason == "rate_limited" && until != json.end() && until->is_number_integer())
-    return QueuePause{"rate_limited", until->get<std::int64_t>()};
+  if (*reason != "rate_limited" || until == json.end()) return std::nullopt;
+  // A time too far off for the field reads as none, as other numbers do.
+  if (auto ms = catalogue::integerOf(*until); ms && until->is_number_integer())
+    return QueuePause{"rate_limited", *ms};
   return std::nullopt;
 }
 

@@ -50,8 +50,8 @@ std::optional<std::string> SettingsView::cookiesFrom() const {
 }
 
 const std::vector<std::string_view>& cookieBrowsers() {
-  static const std::vector<std::string_view> browsers = {
-      "firefox", "chrome", "chromium", "edge", "brave", "opera", "vivaldi"};
+  static const std::vector<std::string_view> browsers = {"firefox", "chrome", "chromium", "edge",
+                                                         "brave",   "opera",  "vivaldi"};
   return browsers;
 }
 

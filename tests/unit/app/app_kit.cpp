@@ -59,9 +59,9 @@ void AppKit::saveQueue(const Json& state) {
 }
 
 void AppKit::start() {
-  core = std::make_unique<Core>(
-      host, [this](pipeline::EngineManager&, bridge::HostClient&, pipeline::LyricsLookup&,
-                    const pipeline::SettingsStore&) {
+  core =
+      std::make_unique<Core>(host, [this](pipeline::EngineManager&, bridge::HostClient&,
+                                          pipeline::LyricsLookup&, const pipeline::SettingsStore&) {
         pipeline::PipelineServices services;
         // The engine leaves a file of the given name, but meets a bot check in
         // the first run of a track named "bot check"; the finder finds every

@@ -56,7 +56,7 @@ class AppKit {
   updater::Updater* updater = nullptr;  // set before start()
   int engineRuns = 0;
   std::set<std::string> botChecks;  // addresses whose bot check was met
-  bool engineHangs = false;  // runs end only when cancelled
+  bool engineHangs = false;         // runs end only when cancelled
   std::unique_ptr<Core> core;
   std::unique_ptr<AppService> app;
 };

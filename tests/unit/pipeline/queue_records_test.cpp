@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/pipeline/queue_pause.h"
+
 namespace sondrel::pipeline {
 namespace {
 
@@ -58,6 +60,9 @@ TEST(QueueRecords, ANumberItsFieldCannotHoldReadsAsMissing) {
       EXPECT_EQ(item.candidates->front().rank, 0);
     }
   }
+  const Json held{{"reason", "rate_limited"}, {"until", Json(18446744073709551615ull)}};
+  EXPECT_FALSE(pauseFromJson(held));
+  EXPECT_EQ(pauseFromJson({{"reason", "rate_limited"}, {"until", 5}})->until, 5);
   // What fits stays, a fraction cut off.
   QueueItem fits = Json{{"key", "b:t"}, {"index", 7.9}, {"sourceBitrate", 3e9}}.get<QueueItem>();
   EXPECT_EQ(fits.index, 7);
