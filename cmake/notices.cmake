@@ -26,7 +26,8 @@ add_custom_command(OUTPUT ${licence}
   VERBATIM)
 add_custom_target(notices ALL DEPENDS ${notices} ${licence})
 target_compile_definitions(sondrel_app PUBLIC SONDREL_NOTICES_FILE="${SONDREL_NOTICES_FILE}")
-if(BUILD_TESTING)
+# Not in the sanitize tree: it builds the unit tests, not the programs read here.
+if(BUILD_TESTING AND NOT SONDREL_SANITIZE)
   add_test(NAME third_party_notices
     COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/notices/notices.test.mjs)
   set_tests_properties(third_party_notices PROPERTIES

@@ -17,7 +17,8 @@ Task<void> FakeClock::sleep(std::int64_t ms, CancelToken token) {
   } else {
     Future<void> done;
     timers_.push_back({now_ + ms, done});
-    auto registration = token.onCancel([done]() mutable { done.reject(std::make_exception_ptr(Cancelled())); });
+    auto registration =
+        token.onCancel([done]() mutable { done.reject(std::make_exception_ptr(Cancelled())); });
     co_await done.wait();
   }
   token.throwIfFired();
@@ -29,6 +30,12 @@ void FakeClock::advance(std::int64_t ms) {
                                    [this](const Timer& timer) { return timer.due > now_; });
   std::vector<Timer> fired(due, timers_.end());
   timers_.erase(due, timers_.end());
+  for (auto& timer : fired) timer.done.resolve();
+}
+
+void FakeClock::endWaits() {
+  std::vector<Timer> fired = std::move(timers_);
+  timers_.clear();
   for (auto& timer : fired) timer.done.resolve();
 }
 

@@ -22,6 +22,9 @@ class FakeClock : public Clock {
 
   // Moves time forward, completing every wait that falls due.
   void advance(std::int64_t ms);
+  // Completes every wait however long, so that nothing is left parked on the
+  // clock when the loop goes.
+  void endWaits();
   // Switches between waits that complete at once and waits for advance().
   void setAutomatic(bool automatic) { automatic_ = automatic; }
   const std::vector<std::int64_t>& waits() const { return waits_; }

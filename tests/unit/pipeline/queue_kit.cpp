@@ -190,6 +190,12 @@ void QueueKit::stop() {
   queue.reset();
   play.reset();
   encoder.reset();
+  // Saves and holds still parked on a stopped clock end now, seeing the
+  // queue gone, instead of being left in the loop when it goes.
+  clock->endWaits();
+  loop.run([]() -> Task<void> {
+    for (int turn = 0; turn < 20; ++turn) co_await yieldNow();
+  }());
 }
 
 EnqueueCounts QueueKit::enqueue(EnqueueRequest request) {

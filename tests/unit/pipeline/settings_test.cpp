@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "core/bridge/path_text.h"
 #include "core/runtime/app_loop.h"
@@ -169,11 +171,13 @@ TEST(SettingsSaving, AFailedWriteIsToldOnceAndTriedAgainUntilItWorks) {
   store.onSaveFailed([&](const std::string& message) { told.push_back(message); });
   loop.run(store.loadSettings());
   std::string file = temp / "data/settings.json";
-  // Time moves on in retry steps, without anyone saving again.
-  auto retries = [&](int times) {
+  // Time moves on in retry steps, without anyone saving again, until `done`
+  // (for at most a minute: a write runs on a worker thread).
+  auto retryUntil = [&](const std::function<bool()>& done) {
     loop.run([&]() -> Task<void> {
-      for (int i = 0; i < times && !std::filesystem::exists(file); ++i) {
-        for (int turn = 0; turn < 10; ++turn) co_await yieldNow();
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        co_await yieldNow();
         clock->advance(kSaveRetryMs);
       }
     }());
@@ -181,7 +185,7 @@ TEST(SettingsSaving, AFailedWriteIsToldOnceAndTriedAgainUntilItWorks) {
   host.failingWrites = "No space left on " + temp / "data";
   loop.run(store.saveSettings({{"theme", "light"}}));
   loop.run(store.flush());
-  retries(3);
+  retryUntil([&] { return host.textWrites() >= 3; });
   EXPECT_EQ(told, std::vector<std::string>{"Could not save settings.json: No space left on " +
                                            temp / "data"});
   EXPECT_GE(host.textWrites(), 3);
@@ -189,7 +193,7 @@ TEST(SettingsSaving, AFailedWriteIsToldOnceAndTriedAgainUntilItWorks) {
   EXPECT_FALSE(std::filesystem::exists(temp / "data/settings.tmp"));
 
   host.failingWrites.reset();
-  retries(100);
+  retryUntil([&] { return std::filesystem::exists(file); });
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(Json::parse(readWholeFile(file))["theme"], "light");
   EXPECT_EQ(told.size(), 1u);
