@@ -22,8 +22,8 @@ class FakeClock : public Clock {
 
   // Moves time forward, completing every wait that falls due.
   void advance(std::int64_t ms);
-  // Completes every wait however long, so that nothing is left parked on the
-  // clock when the loop goes.
+  // Completes every wait however long: its waiter is handed to the loop,
+  // which ends it with itself when it is not run again.
   void endWaits();
   // Switches between waits that complete at once and waits for advance().
   void setAutomatic(bool automatic) { automatic_ = automatic; }

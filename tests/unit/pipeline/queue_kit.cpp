@@ -98,6 +98,9 @@ QueueKit::QueueKit() : host(temp.path(), temp / "Music") {
 
 QueueKit::~QueueKit() {
   stop();
+  // Saves and holds still parked on a stopped clock go into the loop, which
+  // ends them with itself; left on the clock they would never end.
+  clock->endWaits();
   Endpoints::global().clear();
 }
 
@@ -190,12 +193,6 @@ void QueueKit::stop() {
   queue.reset();
   play.reset();
   encoder.reset();
-  // Saves and holds still parked on a stopped clock end now, seeing the
-  // queue gone, instead of being left in the loop when it goes.
-  clock->endWaits();
-  loop.run([]() -> Task<void> {
-    for (int turn = 0; turn < 20; ++turn) co_await yieldNow();
-  }());
 }
 
 EnqueueCounts QueueKit::enqueue(EnqueueRequest request) {
