@@ -34,10 +34,18 @@ int SettingsView::concurrency() const {
   auto found = record.find("concurrency");
   return found == record.end() ? kDefaultConcurrency : clampConcurrency(*found);
 }
-std::string SettingsView::theme() const { return valueOr<std::string>(record, "theme", "dark"); }
-bool SettingsView::sidebar() const { return valueOr(record, "sidebar", true); }
-std::string SettingsView::format() const { return valueOr<std::string>(record, "format", "mp3"); }
-bool SettingsView::playlistFiles() const { return valueOr(record, "playlistFiles", true); }
+std::string SettingsView::theme() const {
+  return valueOr<std::string>(record, "theme", "dark");
+}
+bool SettingsView::sidebar() const {
+  return valueOr(record, "sidebar", true);
+}
+std::string SettingsView::format() const {
+  return valueOr<std::string>(record, "format", "mp3");
+}
+bool SettingsView::playlistFiles() const {
+  return valueOr(record, "playlistFiles", true);
+}
 bool SettingsView::moveRemoved() const {
   return valueOr(record, "removedTracks", std::string("keep")) == "move";
 }
@@ -89,6 +97,8 @@ std::optional<std::string> refusalOf(const std::string& key, const Json& value) 
     return oneOf({"system", "light", "dark"});
   } else if (key == "format") {
     return oneOf({"mp3", "m4a", "flac", "wav"});
+  } else if (key == "removedTracks") {
+    return oneOf({"keep", "move"});
   } else if (key == "cookiesFrom") {
     std::vector<std::string_view> choices = {"none"};
     choices.insert(choices.end(), cookieBrowsers().begin(), cookieBrowsers().end());

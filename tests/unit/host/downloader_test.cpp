@@ -264,9 +264,7 @@ TEST_F(DownloaderTest, EachFailureAnswersItsMessageAndLeavesNoPartialFile) {
        },
        is("invalid request header Bad Name"), 0, kAllWaits},
       {"an address that is not a web address",
-       [&] {
-         return DownloadRequest{"dl-1", "file:///etc/passwd", dest, std::nullopt, {}};
-       },
+       [&] { return DownloadRequest{"dl-1", "file:///etc/passwd", dest, std::nullopt, {}, {}}; },
        is("Not a web address: file:///etc/passwd"),
        0,
        {}},

@@ -203,6 +203,7 @@ TEST(FileCommands, ReadsRefuseFilesOverTheLargestRead) {
       EXPECT_EQ(error.what(), expected);
     }
   }
+}
 
 // A small file system of its own, gone with the object; only root may make one.
 class SmallDisk {

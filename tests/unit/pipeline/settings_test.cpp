@@ -139,6 +139,7 @@ TEST_F(SettingsTest, APatchIsCheckedFieldByFieldAndARefusedOneChangesNothing) {
       {{{"concurrency", "many"}}, "concurrency must be a number"},
       {{{"theme", "neon"}}, "theme must be one of system, light, dark"},
       {{{"format", "ogg"}}, "format must be one of mp3, m4a, flac, wav"},
+      {{{"removedTracks", "delete"}}, "removedTracks must be one of keep, move"},
       {{{"cookiesFrom", "netscape"}},
        "cookiesFrom must be one of none, firefox, chrome, chromium, edge, brave, opera, vivaldi"},
       // One bad field refuses the whole change.
