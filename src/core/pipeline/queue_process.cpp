@@ -269,8 +269,8 @@ Task<void> DownloadQueue::process(ItemRef item) {
     Settings settings = co_await settings_.loadSettings();
     Dirs dirs = co_await client_.host().dirs();
     work = bridge::join({dirs.temp, tempName(key)});
-    co_await checkDownloadDir(SettingsView{settings}.downloadDir(), dirs);
     if (item->track.direct) {
+      co_await checkDownloadDir(SettingsView{settings}.downloadDir(), dirs);
       co_await direct(item, folderOf(*batch, SettingsView{settings}.downloadDir()), signal);
     } else {
       co_await runItem(item, batch, settings, work, signal);
@@ -511,6 +511,9 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   // Queued again by the user (another source picked) while this run went on:
   // its file is not the one wanted.
   if (signal.fired() && item->state == itemState::queued) throw Cancelled();
+  // Checked as the file is placed, so that the steps before the engine keep
+  // their order.
+  co_await checkDownloadDir(view.downloadDir(), co_await host.dirs());
   // Written in the work folder first: the music folder never holds half a file.
   std::string out = bridge::join({work, "out." + result.ext});
   co_await host.writeFile(out, std::move(result.bytes));
