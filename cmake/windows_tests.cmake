@@ -12,7 +12,8 @@ sondrel_tests(host LINUX_ONLY data_folder_lock_test.cpp file_commands_test.cpp f
   tool_runner_test.cpp)
 sondrel_tests(pipeline LINUX_ONLY queue_kit.cpp queue_test.cpp play_cache_test.cpp
   get_command_test.cpp batch_playlist_test.cpp queue_pause_test.cpp queue_sync_test.cpp
-  engine_run_test.cpp engine_manager_test.cpp script_runtime_test.cpp)
+  queue_download_folder_test.cpp queue_redo_test.cpp engine_run_test.cpp engine_manager_test.cpp
+  script_runtime_test.cpp)
 sondrel_tests(app)
 
 add_executable(fake_engine tests/support/windows/fake_engine.cpp)

@@ -78,11 +78,12 @@ TEST_F(SettingsTest, SavesInOneTurnMakeOneWriteOfTheLastRecord) {
 }
 
 TEST_F(SettingsTest, DownloadDirOverrideIsStoredByTheFirstSave) {
-  writeWholeFile(temp / "data/settings.json", R"({"downloadDir":"/from/file"})");
-  host.env()["SONDREL_DOWNLOAD_DIR"] = "/from/env";
-  EXPECT_EQ(load()["downloadDir"], "/from/env");
+  Json inFile = {{"downloadDir", temp / "from-file"}};
+  writeWholeFile(temp / "data/settings.json", inFile.dump());
+  host.env()["SONDREL_DOWNLOAD_DIR"] = temp / "from-env";
+  EXPECT_EQ(load()["downloadDir"], temp / "from-env");
   save({{"theme", "light"}});
-  EXPECT_EQ(fileJson()["downloadDir"], "/from/env");
+  EXPECT_EQ(fileJson()["downloadDir"], temp / "from-env");
 }
 
 TEST_F(SettingsTest, ConcurrencyIsClampedOnSaveAndLoadAndListenersHearIt) {
@@ -115,7 +116,8 @@ TEST_F(SettingsTest, ADownloadDirThatIsNotAFullPathGivesTheDefault) {
     writeWholeFile(temp / "data/settings.json", c.file);
     if (c.override) host.env()["SONDREL_DOWNLOAD_DIR"] = *c.override;
     SettingsStore fresh{host};
-    EXPECT_EQ(loop.run(fresh.loadSettings())["downloadDir"], temp / "Music/Sondrel");
+    EXPECT_EQ(loop.run(fresh.loadSettings())["downloadDir"],
+              bridge::join({temp / "Music", "Sondrel"}));
     host.env().erase("SONDREL_DOWNLOAD_DIR");
   }
 }
@@ -132,7 +134,8 @@ TEST_F(SettingsTest, APatchIsCheckedFieldByFieldAndARefusedOneChangesNothing) {
       {{{"downloadDir", 5}}, "The download folder must be a full path"},
       {{{"downloadDir", "Music"}}, "The download folder must be a full path"},
       {{{"downloadDir", temp / "NoDrive/Music"}},
-       "Cannot use " + temp / "NoDrive/Music" + " as the download folder: " + temp / "NoDrive" +
+       "Cannot use " + temp / "NoDrive/Music" + " as the download folder: " +
+           std::filesystem::path(temp / "NoDrive").lexically_normal().string() +
            " does not exist"},
       {{{"lyrics", "yes"}}, "lyrics must be true or false"},
       {{{"sidebar", 1}}, "sidebar must be true or false"},
