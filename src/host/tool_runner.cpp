@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
@@ -20,6 +19,7 @@
 #include "core/runtime/blocking.h"
 #include "core/runtime/future.h"
 #include "host/output_lines.h"
+#include "host/pipe_lines.h"
 #include "host/path_inside.h"
 
 extern char** environ;
@@ -132,24 +132,6 @@ struct RunState {
     ::kill(-pid, SIGKILL);
   }
 };
-
-Task<void> readLines(asio::posix::stream_descriptor pipe, LineSink onLine,
-                     std::shared_ptr<ErrorTail> tail) {
-  std::array<char, 8192> buffer;
-  LineSplitter splitter;
-  LineSplitter::Emit emit = [&](std::string line) {
-    if (tail) tail->append(line);
-    onLine(line);
-  };
-  for (;;) {
-    std::error_code error;
-    auto count = co_await pipe.async_read_some(asio::buffer(buffer),
-                                               asio::redirect_error(asio::use_awaitable, error));
-    splitter.feed({buffer.data(), count}, emit);
-    if (error) break;
-  }
-  splitter.finish(emit);
-}
 
 int reap(pid_t pid) {
   int status = 0;

@@ -11,6 +11,7 @@
 
 #include "core/runtime/future.h"
 #include "host/output_lines.h"
+#include "host/pipe_lines.h"
 #include "host/windows/owned_handle.h"
 #include "host/windows/wide_text.h"
 
@@ -201,24 +202,6 @@ struct RunState {
     TerminateJobObject(job.get(), 1);
   }
 };
-
-Task<void> readLines(asio::windows::stream_handle pipe, LineSink onLine,
-                     std::shared_ptr<ErrorTail> tail) {
-  std::array<char, 8192> buffer;
-  LineSplitter splitter;
-  LineSplitter::Emit emit = [&](std::string line) {
-    if (tail) tail->append(line);
-    onLine(line);
-  };
-  for (;;) {
-    std::error_code error;
-    auto count = co_await pipe.async_read_some(asio::buffer(buffer),
-                                               asio::redirect_error(asio::use_awaitable, error));
-    splitter.feed({buffer.data(), count}, emit);
-    if (error) break;
-  }
-  splitter.finish(emit);
-}
 
 }  // namespace
 
