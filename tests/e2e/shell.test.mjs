@@ -295,7 +295,12 @@ describe("theme", () => {
       await route.continue();
     });
     await page.reload({ waitUntil: "commit" });
-    await page.waitForFunction(() => document.body && getComputedStyle(document.body).backgroundColor === "rgb(246, 247, 249)");
+    // Polled on a timer: the held page script blocks rendering, so animation frames never come.
+    await page.waitForFunction(
+      () => document.body && getComputedStyle(document.body).backgroundColor === "rgb(246, 247, 249)",
+      undefined,
+      { polling: 50 },
+    );
     const before = await page.evaluate(() => ({
       theme: document.documentElement.dataset.theme,
       drawn: document.getElementById("app")?.childElementCount ?? -1,
