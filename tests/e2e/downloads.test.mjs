@@ -4,30 +4,22 @@
 // by a loopback server that knows nothing.
 
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { engineConf, placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { candidate, queueBatch as batch, queueItem, queueTrack, video, writeQueue } from "./queue_fixture.mjs";
-import { makeTone } from "./tone.mjs";
+import { toneForTheseTests } from "./tone.mjs";
 
 const unavailable = 'fail="ERROR: [youtube] x: Video unavailable"';
 
+const audio = toneForTheseTests(1);
 let browser;
-let audio;
-let folder;
 before(async () => {
-  folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
-  audio = join(folder, "tone.m4a");
-  makeTone(audio, 1);
   browser = await launchBrowser();
 });
-after(async () => {
-  await browser?.close();
-  rmSync(folder, { recursive: true, force: true });
-});
+after(() => browser?.close());
 
 // Item n of a batch, with a track of its own.
 const entry = (batchId, n, title, state, more = {}) =>

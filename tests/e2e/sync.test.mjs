@@ -5,16 +5,15 @@
 // themes go to $SONDREL_SHOTS_DIR when it is set.
 
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { musicAnswer } from "./catalogue_fixture.mjs";
 import { placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { queueBatch, queueItem, queueTrack, writeQueue } from "./queue_fixture.mjs";
-import { makeTone } from "./tone.mjs";
+import { toneForTheseTests } from "./tone.mjs";
 
 const titles = ["First", "Second", "Third", "Fourth", "Fifth"];
 const trackId = (title) => `apple:us:${80 + titles.indexOf(title)}`;
@@ -63,19 +62,12 @@ async function startServices() {
   };
 }
 
+const audio = toneForTheseTests(1);
 let browser;
-let audio;
-let folder;
 before(async () => {
-  folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
-  audio = join(folder, "tone.m4a");
-  makeTone(audio, 1);
   browser = await launchBrowser();
 });
-after(async () => {
-  await browser?.close();
-  rmSync(folder, { recursive: true, force: true });
-});
+after(() => browser?.close());
 
 const batchRow = (page, title) =>
   page.locator(".batch-row").filter({ has: page.locator(".item-title", { hasText: title }) });

@@ -6,14 +6,13 @@
 // logs every run.
 
 import assert from "node:assert/strict";
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpSync, existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { engineConf, placeEngine } from "./fake_engine.mjs";
 import { launchBrowser, startApp, startNowhere } from "./harness.mjs";
 import { queueBatch, queueItem, queueTrack, video, writeQueue } from "./queue_fixture.mjs";
-import { makeTone } from "./tone.mjs";
+import { toneForTheseTests } from "./tone.mjs";
 
 const minute = 60_000;
 const hour = 60 * minute;
@@ -24,19 +23,12 @@ const rateLimit =
 const botCheck =
   "ERROR: [youtube] hold2: Sign in to confirm you’re not a bot. Use --cookies-from-browser or --cookies for the authentication.";
 
+const audio = toneForTheseTests(1);
 let browser;
-let audio;
-let folder;
 before(async () => {
-  folder = mkdtempSync(join(tmpdir(), "sondrel-tone-"));
-  audio = join(folder, "tone.m4a");
-  makeTone(audio, 1);
   browser = await launchBrowser();
 });
-after(async () => {
-  await browser?.close();
-  rmSync(folder, { recursive: true, force: true });
-});
+after(() => browser?.close());
 
 // The engine's instructions: the second track's address fails with `error`.
 const failingSecond = (error) => `source=${audio}\nfailfor=${video("hold2")}\nfail='${error.replaceAll("'", "'\\''")}'\n`;
