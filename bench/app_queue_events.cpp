@@ -102,7 +102,7 @@ Measured measure(int batches) {
   writeHistory(temp, batches);
   AppLoop loop;
   bool ticked = false;
-  app::Core core(host, [&ticked](EngineManager&, bridge::HostClient&, LyricsLookup&, const SettingsStore&) {
+  app::Core core(host, [&ticked](EngineManager&, HostClient&, LyricsLookup&, const SettingsStore&) {
     return tickingServices(ticked);
   });
   loop.run(core.start());

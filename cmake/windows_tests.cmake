@@ -5,7 +5,7 @@
 # The fixture server's httplib is the full header, built with Brotli here.
 target_link_libraries(sondrel_test_support PUBLIC PkgConfig::BROTLI)
 sondrel_tests(runtime)
-sondrel_tests(bridge)
+sondrel_tests(host_client)
 sondrel_tests(catalogue LINUX_ONLY open_command_test.cpp)
 sondrel_tests(finder)
 sondrel_tests(host LINUX_ONLY data_folder_lock_test.cpp file_commands_test.cpp folders_test.cpp

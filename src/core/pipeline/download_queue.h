@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/media/encode_track.h"
 #include "core/pipeline/engine_pacing.h"
 #include "core/pipeline/json_file_store.h"
@@ -47,7 +47,7 @@ struct QueueChange {
 
 class DownloadQueue {
  public:
-  DownloadQueue(bridge::HostClient& client, SettingsStore& settings, media::TrackEncoder& encoder,
+  DownloadQueue(HostClient& client, SettingsStore& settings, media::TrackEncoder& encoder,
                 PlayCache& playCache, PipelineServices services);
   ~DownloadQueue();
   DownloadQueue(const DownloadQueue&) = delete;
@@ -162,7 +162,7 @@ class DownloadQueue {
   void playlistDue(const std::string& batchId);
   Task<void> writePlaylists();
 
-  bridge::HostClient& client_;
+  HostClient& client_;
   SettingsStore& settings_;
   media::TrackEncoder& encoder_;
   PlayCache& playCache_;

@@ -2,7 +2,7 @@
 
 #include <asio/detached.hpp>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/future.h"
@@ -19,7 +19,7 @@ JsonFileStore::~JsonFileStore() {
 
 Task<std::string> JsonFileStore::path() {
   auto dirs = co_await host_.dirs();
-  co_return bridge::join({dirs.data, name_});
+  co_return paths::join({dirs.data, name_});
 }
 
 namespace {

@@ -19,7 +19,7 @@ Task<std::optional<std::string>> spotifyEmbedPreview(catalogue::Track track) {
 
 }  // namespace
 
-PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClient& client,
+PipelineServices PipelineServices::live(EngineManager& engines, HostClient& client,
                                         LyricsLookup& lyrics, const SettingsStore& settings) {
   PipelineServices services;
   services.runEngine = [&engines, &client, &settings](

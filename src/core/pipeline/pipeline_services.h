@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/catalogue/records.h"
 #include "core/catalogue/source_listing.h"
 #include "core/finder/source_match.h"
@@ -50,7 +50,7 @@ struct PipelineServices {
   ListSource listSource;
   // The real services; engine runs go through `engines` and `client`, with
   // the cookies the settings name.
-  static PipelineServices live(EngineManager& engines, bridge::HostClient& client,
+  static PipelineServices live(EngineManager& engines, HostClient& client,
                                LyricsLookup& lyrics, const SettingsStore& settings);
 };
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/finder/unicode_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
@@ -107,7 +107,7 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
     if (track.cover && !track.cover->empty()) cover = track.cover;
   }
   std::string folder =
-      bridge::join({view.downloadDir(), folderName(request.source, request.title)});
+      paths::join({view.downloadDir(), folderName(request.source, request.title)});
   std::int64_t now = nowMs();
   if (batch) {
     batch->title = request.title;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
@@ -132,7 +132,7 @@ std::optional<std::string> DownloadQueue::batchOfTrack(const std::string& trackI
 
 std::string DownloadQueue::folderOf(const Batch& batch, const std::string& downloadDir) const {
   if (!batch.folder.empty()) return batch.folder;
-  return bridge::join({downloadDir, safeName(batch.title)});
+  return paths::join({downloadDir, safeName(batch.title)});
 }
 
 }  // namespace sondrel::pipeline

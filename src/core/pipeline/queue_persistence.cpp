@@ -3,7 +3,7 @@
 
 #include <asio/detached.hpp>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
@@ -13,7 +13,7 @@
 
 namespace sondrel::pipeline {
 
-DownloadQueue::DownloadQueue(bridge::HostClient& client, SettingsStore& settings,
+DownloadQueue::DownloadQueue(HostClient& client, SettingsStore& settings,
                              media::TrackEncoder& encoder, PlayCache& playCache,
                              PipelineServices services)
     : client_(client),
@@ -199,7 +199,7 @@ struct RestoredQueue {
 // source only when it is a video address. Whatever else it holds is dropped
 // as if it had never been saved.
 void keepInside(std::optional<std::string>& path, const std::string& downloadDir) {
-  if (path && !bridge::liesBelow(*path, downloadDir)) path.reset();
+  if (path && !paths::liesBelow(*path, downloadDir)) path.reset();
 }
 
 void trustOnlyOurs(QueueItem& item, const std::string& downloadDir) {
@@ -227,7 +227,7 @@ RestoredQueue readQueue(nlohmann::json state, const std::string& downloadDir) {
   };
   texts(state["library"], restored.library);
   std::erase_if(restored.library,
-                [&](const auto& entry) { return !bridge::liesBelow(entry.second, downloadDir); });
+                [&](const auto& entry) { return !paths::liesBelow(entry.second, downloadDir); });
   restored.libraryText = libraryJsonText(restored.library);
   texts(state["folders"], restored.folders);
   // A remembered name is one folder's name, never a path.
@@ -238,7 +238,7 @@ RestoredQueue readQueue(nlohmann::json state, const std::string& downloadDir) {
     if (batch.id.empty()) continue;
     batchIds.insert(batch.id);
     // Without a folder the batch's title names one in the download folder.
-    if (!bridge::liesBelow(batch.folder, downloadDir)) batch.folder.clear();
+    if (!paths::liesBelow(batch.folder, downloadDir)) batch.folder.clear();
     restored.batches.push_back(std::move(batch));
   }
   for (QueueItem& item : catalogue::listFromJson<QueueItem>(Json(state["items"]))) {
@@ -316,7 +316,7 @@ Task<void> DownloadQueue::removeStaleWork(std::set<std::string> unfinished) {
     Dirs dirs = co_await host.dirs();
     std::string play = co_await playCache_.playFolder();
     for (const std::string& name : co_await host.listDir(dirs.temp)) {
-      std::string path = bridge::join({dirs.temp, name});
+      std::string path = paths::join({dirs.temp, name});
       if (!unfinished.count(name) && path != play) co_await host.removePath(path);
     }
   } catch (const std::exception&) {

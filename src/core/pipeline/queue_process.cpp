@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/finder/length_tolerance.h"
 #include "core/media/cover_mime.h"
 #include "core/pipeline/download_error.h"
@@ -144,8 +144,8 @@ const finder::SourceMatch* nextPick(const finder::SourceMatch& match,
 // fails the item instead.
 std::string placedBelow(const std::string& folder, std::initializer_list<std::string_view> parts) {
   std::string path = folder;
-  for (auto part : parts) path = bridge::join({path, part});
-  if (!bridge::liesBelow(path, folder))
+  for (auto part : parts) path = paths::join({path, part});
+  if (!paths::liesBelow(path, folder))
     throw DownloadError(path + " is not inside " + folder, "unknown");
   return path;
 }
@@ -177,7 +177,7 @@ Task<void> DownloadQueue::checkDownloadDir(std::string downloadDir, Dirs dirs) {
   Host& host = client_.host();
   if (co_await host.exists(downloadDir)) co_return;
   if (Json(downloadDir) == defaultSettings(dirs)["downloadDir"]) co_return;
-  std::string parent = bridge::dirname(downloadDir);
+  std::string parent = paths::dirname(downloadDir);
   if (!co_await host.exists(parent))
     throw DownloadError(
         "The download folder " + downloadDir + " cannot be made: " + parent + " does not exist",
@@ -268,7 +268,7 @@ Task<void> DownloadQueue::process(ItemRef item) {
   try {
     Settings settings = co_await settings_.loadSettings();
     Dirs dirs = co_await client_.host().dirs();
-    work = bridge::join({dirs.temp, tempName(key)});
+    work = paths::join({dirs.temp, tempName(key)});
     if (item->track.direct) {
       co_await checkDownloadDir(SettingsView{settings}.downloadDir(), dirs);
       co_await direct(item, folderOf(*batch, SettingsView{settings}.downloadDir()), signal);
@@ -515,13 +515,13 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   // their order.
   co_await checkDownloadDir(view.downloadDir(), co_await host.dirs());
   // Written in the work folder first: the music folder never holds half a file.
-  std::string out = bridge::join({work, "out." + result.ext});
+  std::string out = paths::join({work, "out." + result.ext});
   co_await host.writeFile(out, std::move(result.bytes));
   co_await recordTarget(*item, target);
   try {
     co_await host.moveFile(out, target);
   } catch (const HostError& error) {
-    throw DownloadError(namingFolder(bridge::dirname(target), error.what()), "unknown");
+    throw DownloadError(namingFolder(paths::dirname(target), error.what()), "unknown");
   }
   if (found && found->synced) {
     // The audio is in place; a lyrics file that cannot be written is not worth a retry.
@@ -546,7 +546,7 @@ Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken s
   mark(*item, itemState::downloading);
   changed();
   auto alive = alive_;
-  bridge::DownloadOptions options;
+  DownloadOptions options;
   options.signal = signal;
   options.onProgress = [this, alive, item](std::int64_t received,
                                            std::optional<std::int64_t> total) {

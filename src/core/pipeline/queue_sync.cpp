@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/pipeline/batch_playlist.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
@@ -207,8 +207,8 @@ Task<SyncReport> DownloadQueue::runCheck(std::string batchId) {
 Task<void> DownloadQueue::setAside(std::vector<std::string> keys, std::string folder) {
   auto alive = alive_;
   Host& host = client_.host();
-  std::string inside = folder + std::string(bridge::sep);
-  std::string aside = bridge::join({folder, kRemovedFolder});
+  std::string inside = folder + std::string(paths::sep);
+  std::string aside = paths::join({folder, kRemovedFolder});
   for (const std::string& key : keys) {
     QueueItem* item = items_.find(key);
     if (!item || !item->removed || !item->path || !item->path->starts_with(inside)) continue;
@@ -221,7 +221,7 @@ Task<void> DownloadQueue::setAside(std::vector<std::string> keys, std::string fo
     std::string to;
     try {
       if (!co_await host.exists(from)) continue;
-      to = co_await uniquePath(host, bridge::join({aside, fileNameOf(from)}));
+      to = co_await uniquePath(host, paths::join({aside, fileNameOf(from)}));
       co_await host.moveFile(from, to);
     } catch (const std::exception&) {
       // It stays where it is; nothing is lost.

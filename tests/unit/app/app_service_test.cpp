@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/app/page_api.h"
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 #include "core/runtime/clock.h"
 #include "host/app_identity.h"
 #include "tests/unit/app/app_kit.h"
@@ -163,7 +163,7 @@ TEST_F(SavedHistory, PlaySourceTakesTheSavedFileThenTheLibraryThenTheEpisodeThen
     ASSERT_TRUE(fetched.ok) << fetched.body.dump();
     fetchedPath = tokenPath(fetched.body);
     ASSERT_TRUE(fetchedPath);
-    EXPECT_TRUE(fetchedPath->starts_with(bridge::join({kit.host.folders().temp, "play", ""})))
+    EXPECT_TRUE(fetchedPath->starts_with(paths::join({kit.host.folders().temp, "play", ""})))
         << *fetchedPath;
   }
   EXPECT_EQ(kit.engineRuns, 1);
@@ -418,7 +418,7 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
 TEST(PageApi, AnswersTheNoticesBesideTheProgramAndSaysWhenTheyAreMissing) {
   AppKit kit(false);
   kit.start();
-  auto notices = bridge::join({kit.host.folders().resources, SONDREL_NOTICES_FILE});
+  auto notices = paths::join({kit.host.folders().resources, SONDREL_NOTICES_FILE});
   EXPECT_EQ(kit.call("third_party_notices").body, (Json{{"error", notices + " is missing"}}));
   fs::create_directories(kit.host.folders().resources);
   writeWholeFile(notices, "Sondrel 1.0: licence and third-party notices\n\nÜber…\n");

@@ -1,8 +1,8 @@
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 
 #include <gtest/gtest.h>
 
-namespace sondrel::bridge {
+namespace sondrel::paths {
 namespace {
 
 // The path with this system's separator in place of each "/".
@@ -28,4 +28,4 @@ TEST(PathText, Dirname) {
 }
 
 }  // namespace
-}  // namespace sondrel::bridge
+}  // namespace sondrel::paths

@@ -1,6 +1,6 @@
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 
-namespace sondrel::bridge {
+namespace sondrel::paths {
 namespace {
 constexpr std::string_view kSeparators = "/\\";
 
@@ -49,4 +49,4 @@ bool liesBelow(std::string_view path, std::string_view folder) {
   }
 }
 
-}  // namespace sondrel::bridge
+}  // namespace sondrel::paths

@@ -16,7 +16,7 @@
 #include "core/runtime/task.h"
 #include "host/host.h"
 
-namespace sondrel::bridge {
+namespace sondrel {
 
 using LineCallback = std::function<void(const std::string& line)>;
 using ProgressCallback =
@@ -63,4 +63,4 @@ class HostClient {
   std::map<std::string, ProgressCallback> progressListeners_;
 };
 
-}  // namespace sondrel::bridge
+}  // namespace sondrel

@@ -8,7 +8,7 @@
 
 #include "core/runtime/path_separators.h"
 
-namespace sondrel::bridge {
+namespace sondrel::paths {
 
 inline constexpr std::string_view sep = kPathSeparator;
 
@@ -22,4 +22,4 @@ std::string dirname(std::string_view path);
 // resolved on disk.
 bool liesBelow(std::string_view path, std::string_view folder);
 
-}  // namespace sondrel::bridge
+}  // namespace sondrel::paths

@@ -1,9 +1,9 @@
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 
 #include "core/runtime/clock.h"
 #include "core/runtime/future.h"
 
-namespace sondrel::bridge {
+namespace sondrel {
 namespace {
 
 // Removes a listener when the call ends, however it ends.
@@ -86,4 +86,4 @@ Task<std::int64_t> HostClient::download(std::string url, std::string dest,
                                                     std::move(options.headers), options.maxBytes});
 }
 
-}  // namespace sondrel::bridge
+}  // namespace sondrel

@@ -1,4 +1,4 @@
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "host/system_host.h"
 #include "tests/support/fake_clock.h"
 
-namespace sondrel::bridge {
+namespace sondrel {
 namespace {
 using testing::ScopedFakeClock;
 
@@ -161,4 +161,4 @@ TEST_F(HostClientTest, AFailedCallDetachesItsListenerAndToken) {
 }
 
 }  // namespace
-}  // namespace sondrel::bridge
+}  // namespace sondrel
