@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "core/host_client/host_client.h"
 #include "core/catalogue/catalogue_caches.h"
+#include "core/host_client/host_client.h"
 #include "core/media/encode_track.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/engine_manager.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/naming.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {

@@ -140,6 +140,13 @@ class DownloadQueue {
   void holdQueue(const QueuePause& pause);
   Task<void> resumeAt(std::uint64_t generation, std::int64_t until);
   void mark(QueueItem& item, const char* state);
+  // Queued again from the start of its work, among the ready keys. With
+  // `url`, that recording is used as `chosenBy` says ("picked", "given");
+  // without, a retry keeps the recording the item had, while a match anew
+  // forgets all the finder chose (candidates included) but the user's pick.
+  enum class Match { keep, anew };
+  void requeue(QueueItem& item, Match match, const std::optional<std::string>& url = std::nullopt,
+               const char* chosenBy = nullptr);
   Task<void> recordTarget(QueueItem& item, std::string target);
   void finish(QueueItem& item, std::string path);
   void fail(QueueItem& item, std::string message, std::string failureClass);

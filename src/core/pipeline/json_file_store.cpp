@@ -2,11 +2,11 @@
 
 #include <asio/detached.hpp>
 
-#include "core/runtime/path_text.h"
 #include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/future.h"
 #include "core/runtime/json_text.h"
+#include "core/runtime/path_text.h"
 #include "host/staging_path.h"
 
 namespace sondrel::pipeline {

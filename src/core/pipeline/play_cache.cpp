@@ -1,8 +1,8 @@
 #include "core/pipeline/play_cache.h"
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/engine_output.h"
 #include "core/pipeline/naming.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <random>
 
-#include "core/runtime/path_text.h"
 #include "core/finder/unicode_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -106,8 +106,7 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
     if (cover) break;
     if (track.cover && !track.cover->empty()) cover = track.cover;
   }
-  std::string folder =
-      paths::join({view.downloadDir(), folderName(request.source, request.title)});
+  std::string folder = paths::join({view.downloadDir(), folderName(request.source, request.title)});
   std::int64_t now = nowMs();
   if (batch) {
     batch->title = request.title;
@@ -154,24 +153,7 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
       item->replaces = item->state == itemState::done ? item->path : std::nullopt;
       item->track = track;
       item->format = format;
-      item->state = itemState::queued;
-      item->progress = 0;
-      item->speed.reset();
-      item->error.reset();
-      item->failureClass.reset();
-      item->candidates.reset();
-      item->attempts = 0;
-      if (givenUrl) {
-        item->sourceUrl = givenUrl;
-        item->matchedBy = "given";
-        item->matchConfidence.reset();
-      } else if (item->matchedBy != "picked") {
-        item->sourceUrl.reset();
-        item->matchedBy.reset();
-        item->matchConfidence.reset();
-      }
-      touch(*item);
-      ready_.push_back(key);
+      requeue(*item, Match::anew, givenUrl, "given");
       ++counts.queued;
       continue;
     }

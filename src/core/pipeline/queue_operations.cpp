@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 
@@ -20,25 +20,32 @@ void DownloadQueue::retry(const std::string& key, std::optional<std::string> url
   // A run on the old source ends without placing its file; the new one
   // starts once it has.
   if (auto running = active_.find(key); running != active_.end()) running->second.cancel();
-  item->state = itemState::queued;
-  item->progress = 0;
-  item->speed.reset();
-  item->error.reset();
-  item->failureClass.reset();
-  item->attempts = 0;
-  if (url) {
-    item->sourceUrl = url;
-    item->matchedBy = "picked";
-    item->matchConfidence.reset();
-  }
-  touch(*item);
+  requeue(*item, Match::keep, url, "picked");
   if (Batch* batch = batches_.find(item->batchId)) {
     batch->done = false;
     touch(*batch);
   }
-  ready_.push_back(key);
   changed();
   pump();
+}
+
+void DownloadQueue::requeue(QueueItem& item, Match match, const std::optional<std::string>& url,
+                            const char* chosenBy) {
+  mark(item, itemState::queued);
+  item.error.reset();
+  item.failureClass.reset();
+  item.attempts = 0;
+  if (match == Match::anew) item.candidates.reset();
+  if (url) {
+    item.sourceUrl = url;
+    item.matchedBy = chosenBy;
+    item.matchConfidence.reset();
+  } else if (match == Match::anew && item.matchedBy != "picked") {
+    item.sourceUrl.reset();
+    item.matchedBy.reset();
+    item.matchConfidence.reset();
+  }
+  ready_.push_back(item.key);
 }
 
 void DownloadQueue::retryFailed(const std::string& batchId) {

@@ -3,13 +3,13 @@
 
 #include <asio/detached.hpp>
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
 #include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/json_text.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 

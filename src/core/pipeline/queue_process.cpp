@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "core/runtime/path_text.h"
 #include "core/finder/length_tolerance.h"
 #include "core/media/cover_mime.h"
 #include "core/pipeline/download_error.h"
@@ -18,6 +17,7 @@
 #include "core/pipeline/naming.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {

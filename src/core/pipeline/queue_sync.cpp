@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <map>
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/batch_playlist.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {

@@ -43,8 +43,7 @@ class ScriptRuntime {
   using Edit = std::function<void(RuntimeState&)>;
 
   // `change` applies an edit to the runtime's part of the engine state.
-  ScriptRuntime(HostClient& client, Platform platform,
-                std::function<void(const Edit&)> change);
+  ScriptRuntime(HostClient& client, Platform platform, std::function<void(const Edit&)> change);
 
   // The path of a usable runtime, kept once it is in place. Fails with
   // "Couldn’t fetch the script runtime: …" when there is none; a fetched one

@@ -1,40 +1,32 @@
 #include "host/updater/update_manifest.h"
 
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 #include "host/host.h"
 #include "host/updater/version_order.h"
 
 namespace sondrel::updater {
-namespace {
-
-std::string textField(const Json& object, const char* name) {
-  auto found = object.find(name);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-}  // namespace
-
 UpdateOffer readManifest(const std::string& text, const std::string& platform) {
   auto manifest = parseJson(text);
   if (manifest.is_discarded() || !manifest.is_object())
     throw HostError("the update manifest is not JSON");
   UpdateOffer offer;
-  offer.version = textField(manifest, "version");
+  offer.version = textOf(jsonAt(manifest, "version")).value_or("");
   auto numbers = versionNumbers(offer.version);
   if (!numbers)
     throw HostError("the update manifest's version \"" + offer.version + "\" is not a version");
   offer.numbers = *numbers;
-  offer.notes = textField(manifest, "notes");
+  offer.notes = textOf(jsonAt(manifest, "notes")).value_or("");
 
   auto platforms = manifest.find("platforms");
   if (platforms == manifest.end() || !platforms->is_object() || !platforms->contains(platform) ||
       !(*platforms)[platform].is_object())
     throw HostError("the update manifest has no package for " + platform);
   const auto& entry = (*platforms)[platform];
-  offer.url = textField(entry, "url");
+  offer.url = textOf(jsonAt(entry, "url")).value_or("");
   if (offer.url.rfind("https://", 0) != 0 && offer.url.rfind("http://", 0) != 0)
     throw HostError("the update manifest has no package address for " + platform);
-  offer.signature = parseMinisignSignature(textField(entry, "signature"));
+  offer.signature = parseMinisignSignature(textOf(jsonAt(entry, "signature")).value_or(""));
   if (auto size = entry.find("size"); size != entry.end()) {
     bool fits = size->is_number_unsigned() && size->get<std::uint64_t>() > 0 &&
                 size->get<std::uint64_t>() <= static_cast<std::uint64_t>(kLargestPackage);

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "core/app/page_api.h"
-#include "core/runtime/path_text.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/path_text.h"
 #include "host/app_identity.h"
 #include "tests/unit/app/app_kit.h"
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "core/runtime/path_text.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/endpoints.h"
+#include "core/runtime/path_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/temp_folder.h"

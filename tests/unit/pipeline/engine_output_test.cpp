@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/download_error.h"
 #include "core/pipeline/video_address.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/runtime/path_text.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/app_loop.h"
+#include "core/runtime/path_text.h"
 #include "core/runtime/utf8_path.h"
 #include "host/system_host.h"
 #include "tests/support/temp_folder.h"
@@ -76,7 +76,7 @@ TEST(SavedNames, APathOverTwoHundredSixtyCharactersWorks) {
   track.title = std::string(300, 't');
   track.artists = {ArtistRef{std::string(100, 'a'), std::nullopt}};
   auto path = paths::join({root.path(), safeName(std::string(120, 'b')),
-                            safeName(std::string(120, 'd')), trackFileName(track, 7) + ".mp3"});
+                           safeName(std::string(120, 'd')), trackFileName(track, 7) + ".mp3"});
   ASSERT_GT(path.size(), 260u);
   AppLoop loop;
   loop.run([&]() -> Task<void> {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/runtime/path_text.h"
 #include "core/runtime/app_loop.h"
+#include "core/runtime/path_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"

@@ -1,9 +1,9 @@
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 
 #include <cmath>
 #include <limits>
 
-namespace sondrel::catalogue {
+namespace sondrel {
 
 const Json& nullJson() {
   static const Json value;
@@ -15,6 +15,11 @@ std::optional<std::string> textOf(const Json& json) {
   const auto& text = json.get_ref<const std::string&>();
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+std::optional<bool> flagOf(const Json& json) {
+  if (!json.is_boolean()) return std::nullopt;
+  return json.get<bool>();
 }
 
 std::optional<std::int64_t> integerOf(const Json& json) {
@@ -40,4 +45,4 @@ const Json& listOf(const Json& json) {
   return json.is_array() ? json : empty;
 }
 
-}  // namespace sondrel::catalogue
+}  // namespace sondrel

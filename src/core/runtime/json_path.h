@@ -9,7 +9,7 @@
 
 #include "core/runtime/json.h"
 
-namespace sondrel::catalogue {
+namespace sondrel {
 
 const Json& nullJson();
 
@@ -38,6 +38,8 @@ const Json& jsonAt(const Json& json, int index, Rest... rest) {
 
 // A non-empty text, else nothing.
 std::optional<std::string> textOf(const Json& json);
+// A true or false, else nothing.
+std::optional<bool> flagOf(const Json& json);
 // A number as an integer (a fraction cut off), else nothing: also when it
 // is too large for 64 bits.
 std::optional<std::int64_t> integerOf(const Json& json);
@@ -52,4 +54,4 @@ std::optional<T> integerAs(const Json& json) {
 // The elements of an array; an empty array for anything else.
 const Json& listOf(const Json& json);
 
-}  // namespace sondrel::catalogue
+}  // namespace sondrel
