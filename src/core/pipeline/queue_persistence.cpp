@@ -65,23 +65,6 @@ Json DownloadQueue::snapshot() const {
   return state;
 }
 
-void DownloadQueue::changed() {
-  QueueChange change = std::move(pending_);
-  pending_ = {};
-  // A run of a removed batch still touches its item on the way out; the
-  // views must not get it back.
-  std::erase_if(change.items, [this](const std::string& key) { return !items_.find(key); });
-  std::erase_if(change.batches, [this](const std::string& id) { return !batches_.find(id); });
-  bool nothing = change.items.empty() && change.batches.empty() && change.removedItems.empty() &&
-                 change.removedBatches.empty() && change.library.empty() && !change.pause;
-  // Versions count what the views can see; a change that shows nothing keeps it.
-  if (!nothing) changes_.set(std::move(change));
-  if (saveArmed_) return;
-  // The snapshot of a long history is built once per delay, not per change.
-  saveArmed_ = true;
-  asio::co_spawn(AppLoop::current().executor(), saveLater(kQueueSaveDelayMs), asio::detached);
-}
-
 void DownloadQueue::appendItemsText(std::string& out, const std::set<std::string>* batchIds) const {
   out += '[';
   bool first = true;
