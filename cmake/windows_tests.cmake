@@ -14,7 +14,7 @@ sondrel_tests(pipeline LINUX_ONLY queue_kit.cpp queue_test.cpp play_cache_test.c
   get_command_test.cpp batch_playlist_test.cpp queue_pause_test.cpp queue_sync_test.cpp
   queue_download_folder_test.cpp queue_redo_test.cpp engine_run_test.cpp engine_manager_test.cpp
   script_runtime_test.cpp)
-sondrel_tests(app)
+sondrel_tests(app DEPS sondrel_updater)
 
 add_executable(fake_engine tests/support/windows/fake_engine.cpp)
 # Self-contained like the real engine: it runs from the tools folder, where

@@ -1,8 +1,8 @@
 // What the page asks about the app itself.
 
 #include "core/app/app_service.h"
+#include "core/runtime/app_identity.h"
 #include "core/runtime/path_text.h"
-#include "host/app_identity.h"
 
 namespace sondrel::app {
 

@@ -7,7 +7,7 @@
 #include "core/runtime/future.h"
 #include "core/runtime/json_text.h"
 #include "core/runtime/path_text.h"
-#include "host/staging_path.h"
+#include "core/runtime/staging_path.h"
 
 namespace sondrel::pipeline {
 

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "core/app/page_api.h"
+#include "core/runtime/app_identity.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/path_text.h"
-#include "host/app_identity.h"
 #include "tests/unit/app/app_kit.h"
 
 namespace sondrel::app::testing {
@@ -256,7 +256,7 @@ TEST(QueueEvents, TheHoldReachesThePageAndResumingEndsIt) {
   auto followUntil = [&](auto done) {
     kit.loop.run([&]() -> Task<void> {
       while (!done()) co_await yieldNow();
-      co_await sleep(3 * QueueEvents::kSpellMs);
+      co_await sleep(3 * QueueEvents::kGatherMs);
     }());
     for (const auto& [name, event] : kit.events()) {
       if (name != "queue" || event["version"] <= mirror["version"]) continue;
@@ -294,7 +294,7 @@ TEST(QueueEvents, ChangesCloseTogetherGoOutAsOneEvent) {
   kit.call("remove_batch", {{"batchId", batchId}});
   kit.call("enqueue",
            {{"source", "album:y"}, {"title", "Y"}, {"tracks", {track("c", "unmatched")}}});
-  kit.loop.run([]() -> Task<void> { co_await sleep(3 * QueueEvents::kSpellMs); }());
+  kit.loop.run([]() -> Task<void> { co_await sleep(3 * QueueEvents::kGatherMs); }());
   Json last = kit.call("queue_snapshot").body;
 
   std::vector<Json> events;
