@@ -102,7 +102,7 @@ Measured measure(int batches) {
   writeHistory(temp, batches);
   AppLoop loop;
   bool ticked = false;
-  app::Core core(host, [&ticked](EngineManager&, bridge::HostClient&, LyricsLookup&, const SettingsStore&) {
+  app::Core core(host, [&ticked](EngineManager&, HostClient&, LyricsLookup&, const SettingsStore&) {
     return tickingServices(ticked);
   });
   loop.run(core.start());
@@ -126,8 +126,8 @@ Measured measure(int batches) {
   loop.run(core.queue().enqueue(request));
   loop.run([&]() -> Task<void> {
     while (!ticked) co_await yieldNow();
-    // Changes close together go out as one event, a spell later.
-    co_await sleep(app::QueueEvents::kSpellMs);
+    // Changes close together go out as one event, a gathering window later.
+    co_await sleep(app::QueueEvents::kGatherMs);
   }());
   // The last queue event is the tick's.
   for (const auto& event : app.events().waitAfter(0, std::chrono::milliseconds(0)).events)

@@ -77,7 +77,7 @@ int main() {
                           "{\"library\":" + library + "," + rest.substr(1));
 
   AppLoop loop;
-  bridge::HostClient client(host);
+  HostClient client(host);
   SettingsStore settings(host);
   media::TrackEncoder encoder(host);
   PlayCache play(client, idleServices());

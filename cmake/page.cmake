@@ -17,7 +17,7 @@ add_custom_command(OUTPUT ${page_dist}/index.html ${SONDREL_PAGE_PACKAGES}
   COMMENT "Building the page"
   VERBATIM)
 
-add_executable(embed_page_assets ${CMAKE_SOURCE_DIR}/src/host/server/embed/embed_page_assets.cpp)
+add_executable(embed_page_assets ${CMAKE_SOURCE_DIR}/src/app_shell/server/page_embedder/embed_page_assets.cpp)
 target_link_libraries(embed_page_assets PRIVATE PkgConfig::BROTLI)
 set_target_properties(embed_page_assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 

@@ -13,7 +13,7 @@ endif()
 # An object library holding builtInUpdaterConfig() with the given settings,
 # for a program to link.
 function(sondrel_update_config name host key)
-  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/src/host/updater/built_in/built_in_config.cpp)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/src/app_shell/updater/program_settings/built_in_config.cpp)
   target_link_libraries(${name} PUBLIC sondrel_updater)
   target_compile_definitions(${name} PRIVATE
     SONDREL_UPDATE_HOST="${host}" SONDREL_UPDATE_PUBKEY="${key}")

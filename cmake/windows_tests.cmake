@@ -5,7 +5,7 @@
 # The fixture server's httplib is the full header, built with Brotli here.
 target_link_libraries(sondrel_test_support PUBLIC PkgConfig::BROTLI)
 sondrel_tests(runtime)
-sondrel_tests(bridge)
+sondrel_tests(host_client)
 sondrel_tests(catalogue LINUX_ONLY open_command_test.cpp)
 sondrel_tests(finder)
 sondrel_tests(host LINUX_ONLY data_folder_lock_test.cpp file_commands_test.cpp folders_test.cpp
@@ -14,7 +14,7 @@ sondrel_tests(pipeline LINUX_ONLY queue_kit.cpp queue_test.cpp play_cache_test.c
   get_command_test.cpp batch_playlist_test.cpp queue_pause_test.cpp queue_sync_test.cpp
   queue_download_folder_test.cpp queue_redo_test.cpp engine_run_test.cpp engine_manager_test.cpp
   script_runtime_test.cpp)
-sondrel_tests(app)
+sondrel_tests(app DEPS sondrel_updater)
 
 add_executable(fake_engine tests/support/windows/fake_engine.cpp)
 # Self-contained like the real engine: it runs from the tools folder, where

@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "host/platform/rendering_policy.h"
+#include "app_shell/platform/rendering_policy.h"
 
 namespace {
 constexpr const char* kPage =

@@ -6,7 +6,7 @@
 
 #include "cli/command_registry.h"
 #include "cli/program_arguments.h"
-#include "host/app_identity.h"
+#include "core/runtime/app_identity.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/runtime/staging_path.h"
 #include "core/runtime/utf8.h"
 #include "host/path_inside.h"
-#include "host/staging_path.h"
 
 namespace sondrel::files {
 namespace fs = std::filesystem;

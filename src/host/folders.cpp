@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/runtime/app_identity.h"
 #include "core/runtime/utf8.h"
-#include "host/app_identity.h"
 
 namespace sondrel {
 namespace fs = std::filesystem;

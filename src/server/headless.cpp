@@ -4,9 +4,10 @@
 #include <csignal>
 #include <iostream>
 
+#include "app_shell/server/bridge_server.h"
+#include "app_shell/updater/updater.h"
 #include "core/app/app_service.h"
 #include "host/data_folder_lock.h"
-#include "host/server/bridge_server.h"
 #include "host/system_host.h"
 
 namespace sondrel::server {

@@ -2,9 +2,9 @@
 // the way a start restores the queue: every record read back is written out
 // and read again unchanged.
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/records.h"
 #include "core/pipeline/queue_records.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As the state file is loaded: unordered objects, bounded nesting.
   const Json state(parsePlainJson(sondrel::fuzz::textOf(data, size)));
   if (!state.is_object()) return 0;
-  checkRoundTrip<Batch>(catalogue::jsonAt(state, "batches"));
-  checkRoundTrip<QueueItem>(catalogue::jsonAt(state, "items"));
+  checkRoundTrip<Batch>(jsonAt(state, "batches"));
+  checkRoundTrip<QueueItem>(jsonAt(state, "items"));
   return 0;
 }

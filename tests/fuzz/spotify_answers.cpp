@@ -5,7 +5,7 @@
 
 #include "core/catalogue/spotify_answers.h"
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 #include "tests/fuzz/fuzz_check.h"
 

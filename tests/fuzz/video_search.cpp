@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "core/catalogue/json_path.h"
 #include "core/finder/search_answers.h"
 #include "core/finder/source_finder.h"
 #include "core/runtime/app_loop.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -30,11 +30,11 @@ void checkCandidates(const Candidates& candidates, const char* provider) {
 catalogue::Track trackOf(const Json& input) {
   catalogue::Track track;
   track.id = "track";
-  track.title = catalogue::textOf(catalogue::jsonAt(input, "title")).value_or("");
-  for (const auto& artist : catalogue::listOf(catalogue::jsonAt(input, "artists"))) {
-    if (auto name = catalogue::textOf(artist)) track.artists.push_back({*name, "artistId"});
+  track.title = textOf(jsonAt(input, "title")).value_or("");
+  for (const auto& artist : listOf(jsonAt(input, "artists"))) {
+    if (auto name = textOf(artist)) track.artists.push_back({*name, "artistId"});
   }
-  if (auto seconds = catalogue::integerOf(catalogue::jsonAt(input, "duration"))) {
+  if (auto seconds = integerOf(jsonAt(input, "duration"))) {
     if (*seconds >= 0 && *seconds < 1'000'000) track.durationMs = *seconds * 1000;
   }
   return track;
@@ -45,8 +45,8 @@ catalogue::Track trackOf(const Json& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static AppLoop loop;
   const Json input = parseJson(sondrel::fuzz::textOf(data, size));
-  const Json& music = catalogue::jsonAt(input, "music");
-  const Json& video = catalogue::jsonAt(input, "video");
+  const Json& music = jsonAt(input, "music");
+  const Json& video = jsonAt(input, "video");
   const Candidates musicFound = youTubeMusicCandidates(music);
   const Candidates videoFound = youTubeCandidates(video);
   checkCandidates(musicFound, "ytmusic");
@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FinderServices services{
       .youTubeMusic = [&](std::string, CancelToken) -> Task<Candidates> { co_return musicFound; },
       .youTube = [&](std::string, CancelToken) -> Task<Candidates> { co_return videoFound; },
-      .spotify = [&](std::string, int) -> Task<Json> {
-        co_return catalogue::jsonAt(input, "spotify");
-      }};
+      .spotify = [&](std::string, int) -> Task<Json> { co_return jsonAt(input, "spotify"); }};
   const SourceMatch match = loop.run(findSource(trackOf(input), {}, services));
   if (match.ok) {
     const auto found = [&](const Candidates& list) {

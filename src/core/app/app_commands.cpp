@@ -1,8 +1,8 @@
 // What the page asks about the app itself.
 
 #include "core/app/app_service.h"
-#include "core/bridge/path_text.h"
-#include "host/app_identity.h"
+#include "core/runtime/app_identity.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::app {
 
@@ -12,7 +12,7 @@ void addAppCommands(AppService& app) {
   // it beside the programs and every install keeps it there.
   app.handle("third_party_notices", [&app](Json) -> Task<Json> {
     auto& host = app.core().host();
-    auto file = bridge::join({(co_await host.dirs()).resources, SONDREL_NOTICES_FILE});
+    auto file = paths::join({(co_await host.dirs()).resources, SONDREL_NOTICES_FILE});
     auto text = co_await host.readText(file);
     if (!text) throw CommandError(file + " is missing");
     co_return *text;

@@ -4,8 +4,8 @@
 
 namespace sondrel::app {
 
-AppService::AppService(Core& core, NativeFacilities* native, updater::Updater* updater)
-    : core_(core), native_(native), updater_(updater) {
+AppService::AppService(Core& core, NativeFacilities* native, AppUpdates* updates)
+    : core_(core), native_(native), updates_(updates) {
   addCatalogueCommands(*this);
   addQueueCommands(*this);
   addSettingsCommands(*this);
@@ -52,7 +52,7 @@ void AppService::handle(const std::string& name, CommandTable::TextHandler handl
 }
 
 void AppService::followStores() {
-  // Saving goes on trying; the user learns that it fails, once per spell.
+  // Saving goes on trying; the user learns that it fails once per run of failures.
   core_.queue().onSaveFailed([this](const std::string& message) { notify(message); });
   core_.settings().onSaveFailed([this](const std::string& message) { notify(message); });
   unsubscribes_.push_back([this] {

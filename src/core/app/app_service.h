@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/app_updates.h"
 #include "core/app/command_table.h"
 #include "core/app/core.h"
 #include "core/app/event_hub.h"
@@ -16,16 +17,15 @@
 #include "core/app/native_facilities.h"
 #include "core/app/queue_events.h"
 #include "core/app/self_test_request.h"
-#include "host/updater/updater.h"
 
 namespace sondrel::app {
 
 class AppService {
  public:
-  // `native` may be null (headless), `updater` too (a program that does not
+  // `native` may be null (headless), `updates` too (a program that does not
   // update itself). All must outlive the service. Throws std::logic_error
   // when a declared command has no handler.
-  AppService(Core& core, NativeFacilities* native, updater::Updater* updater = nullptr);
+  AppService(Core& core, NativeFacilities* native, AppUpdates* updates = nullptr);
   ~AppService();
   AppService(const AppService&) = delete;
   AppService& operator=(const AppService&) = delete;
@@ -41,7 +41,7 @@ class AppService {
   // (code "desktop_only") when there is no window.
   NativeFacilities& native(const std::string& command);
   // Null when this program does not update itself.
-  updater::Updater* updater() { return updater_; }
+  AppUpdates* updates() { return updates_; }
 
   // A short message for the user, shown as a toast.
   void notify(const std::string& message);
@@ -56,7 +56,7 @@ class AppService {
 
   Core& core_;
   NativeFacilities* native_;
-  updater::Updater* updater_;
+  AppUpdates* updates_;
   CommandTable commands_;
   EventHub events_;
   MediaTokens media_;

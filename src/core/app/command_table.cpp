@@ -1,6 +1,6 @@
 #include "core/app/command_table.h"
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 
 namespace sondrel::app {
@@ -95,7 +95,7 @@ bool boolArg(const Json& args, const std::string& name, bool fallback) {
 std::optional<std::int64_t> optionalIntegerArg(const Json& args, const std::string& name) {
   auto found = args.find(name);
   if (found == args.end() || found->is_null()) return std::nullopt;
-  auto number = catalogue::integerOf(*found);
+  auto number = integerOf(*found);
   if (!number) badArg(name, "a number");
   return number;
 }

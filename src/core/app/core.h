@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "core/bridge/host_client.h"
 #include "core/catalogue/catalogue_caches.h"
+#include "core/host_client/host_client.h"
 #include "core/media/encode_track.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/engine_manager.h"
@@ -21,7 +21,7 @@ namespace sondrel::app {
 
 // Makes the outside steps of the pipeline from the core's own services.
 using ServicesFactory = std::function<pipeline::PipelineServices(
-    pipeline::EngineManager& engines, bridge::HostClient& client, pipeline::LyricsLookup& lyrics,
+    pipeline::EngineManager& engines, HostClient& client, pipeline::LyricsLookup& lyrics,
     const pipeline::SettingsStore& settings)>;
 
 class Core {
@@ -44,7 +44,7 @@ class Core {
 
   Host& host() { return host_; }
   catalogue::CatalogueCaches& catalogue() { return catalogue_; }
-  bridge::HostClient& client() { return client_; }
+  HostClient& client() { return client_; }
   pipeline::SettingsStore& settings() { return settings_; }
   pipeline::EngineManager& engines() { return engines_; }
   media::TrackEncoder& encoder() { return encoder_; }
@@ -57,7 +57,7 @@ class Core {
  private:
   Host& host_;
   catalogue::CatalogueCaches catalogue_;
-  bridge::HostClient client_;
+  HostClient client_;
   pipeline::SettingsStore settings_;
   pipeline::EngineManager engines_;
   media::TrackEncoder encoder_;

@@ -3,7 +3,7 @@
 
 #include "core/app/app_service.h"
 #include "core/app/handed_out.h"
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::app {
 namespace {
@@ -23,7 +23,7 @@ Task<std::optional<Json>> savedSource(AppService& app, const std::string& path) 
   Core& core = app.core();
   auto settings = co_await core.settings().loadSettings();
   std::string downloads = pipeline::SettingsView{settings}.downloadDir();
-  std::string folder = bridge::liesBelow(path, downloads) ? downloads : bridge::dirname(path);
+  std::string folder = paths::liesBelow(path, downloads) ? downloads : paths::dirname(path);
   if (!co_await core.host().fileInside(path, folder)) co_return std::nullopt;
   co_return localSource(app, path, folder);
 }

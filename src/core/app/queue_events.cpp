@@ -9,8 +9,8 @@
 
 namespace sondrel::app {
 
-QueueEvents::QueueEvents(const pipeline::DownloadQueue& queue, EventHub& hub, std::int64_t spellMs)
-    : queue_(queue), hub_(hub), spellMs_(spellMs), lastSent_(nowMs() - spellMs) {}
+QueueEvents::QueueEvents(const pipeline::DownloadQueue& queue, EventHub& hub, std::int64_t gatherMs)
+    : queue_(queue), hub_(hub), gatherMs_(gatherMs), lastSent_(nowMs() - gatherMs) {}
 
 QueueEvents::~QueueEvents() {
   *alive_ = false;
@@ -29,7 +29,7 @@ void QueueEvents::changed(const pipeline::QueueChange& change, std::uint64_t ver
   gathered_.library.insert(change.library.begin(), change.library.end());
   gathered_.pause = gathered_.pause || change.pause;
   if (armed_) return;
-  auto wait = lastSent_ + spellMs_ - nowMs();
+  auto wait = lastSent_ + gatherMs_ - nowMs();
   if (wait <= 0) return send();
   armed_ = true;
   asio::co_spawn(AppLoop::current().executor(), sendLater(wait), asio::detached);
@@ -46,7 +46,7 @@ Task<void> QueueEvents::sendLater(std::int64_t waitMs) {
 void QueueEvents::send() {
   lastSent_ = nowMs();
   gathering_ = false;
-  // What came back within the spell is sent as it is now, not as removed.
+  // What came back within the window is sent as it is now, not as removed.
   std::erase_if(gathered_.removedBatches,
                 [this](const std::string& id) { return queue_.batches().find(id); });
   std::erase_if(gathered_.removedItems,

@@ -1,8 +1,8 @@
 #pragma once
 // The queue's changes as `queue` events. Downloads report progress many
 // times a second between them; the page would read, apply and draw each
-// report. So the first change after a quiet spell goes out at once, and
-// later ones are gathered and sent as one event per spell.
+// report. So the first change after a quiet while goes out at once, and
+// later ones are gathered and sent as one event per gathering window.
 
 #include <cstdint>
 #include <memory>
@@ -15,9 +15,10 @@ namespace sondrel::app {
 
 class QueueEvents {
  public:
-  static constexpr std::int64_t kSpellMs = 250;
+  static constexpr std::int64_t kGatherMs = 250;
 
-  QueueEvents(const pipeline::DownloadQueue& queue, EventHub& hub, std::int64_t spellMs = kSpellMs);
+  QueueEvents(const pipeline::DownloadQueue& queue, EventHub& hub,
+              std::int64_t gatherMs = kGatherMs);
   ~QueueEvents();
   QueueEvents(const QueueEvents&) = delete;
   QueueEvents& operator=(const QueueEvents&) = delete;
@@ -31,7 +32,7 @@ class QueueEvents {
 
   const pipeline::DownloadQueue& queue_;
   EventHub& hub_;
-  std::int64_t spellMs_;
+  std::int64_t gatherMs_;
   pipeline::QueueChange gathered_;
   // The version the gathered changes apply on, and the newest of them.
   std::uint64_t base_ = 0;

@@ -5,7 +5,7 @@
 
 #include "core/app/app_service.h"
 #include "core/app/handed_out.h"
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::app {
 namespace {
@@ -23,7 +23,7 @@ Task<Json> revealFile(AppService& app, const std::string& command, std::string p
     co_await native.revealPath(path);
     co_return revealAnswer(false);
   }
-  std::string folder = bridge::dirname(path);
+  std::string folder = paths::dirname(path);
   if (folder != path && co_await host.exists(folder)) co_await native.openPath(folder);
   co_return revealAnswer(true);
 }
@@ -58,7 +58,7 @@ Task<Json> revealBatch(AppService& app, std::string batchId, std::optional<std::
     auto settings = co_await app.core().settings().loadSettings();
     std::string downloads = pipeline::SettingsView{settings}.downloadDir();
     co_return co_await openBatchFolder(app, batch->folder,
-                                       bridge::liesBelow(batch->folder, downloads));
+                                       paths::liesBelow(batch->folder, downloads));
   }
   for (const auto& item : queue.batchItems(batchId))
     if (item.path) co_return co_await revealFile(app, "reveal_batch", *item.path);

@@ -6,9 +6,9 @@
 #include "core/catalogue/apple_page_data.h"
 #include "core/catalogue/apple_track_builder.h"
 #include "core/catalogue/catalogue_caches.h"
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 
 namespace sondrel::catalogue::apple {

@@ -5,7 +5,7 @@
 
 #include "core/catalogue/apple_links.h"
 #include "core/catalogue/apple_page_data.h"
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue::apple {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/catalogue/spotify_pages.h"
 #include "core/catalogue/text_fold.h"
 #include "core/runtime/future.h"
+#include "core/runtime/whitespace.h"
 
 namespace sondrel::catalogue {
 namespace {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/link_text.h"
 #include "core/catalogue/podcast_feed.h"
 #include "core/catalogue/query_string.h"
@@ -12,6 +11,7 @@
 #include "core/catalogue/similarity.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/catalogue/records.h"
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 
@@ -15,40 +15,11 @@ void putValue(Json& json, const char* key, const std::optional<T>& value) {
   if (value) json[key] = *value;
 }
 
-const Json* field(const Json& json, const char* key) {
-  auto it = json.find(key);
-  return it == json.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::string textAt(const Json& json, const char* key) {
-  const Json* value = field(json, key);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-std::optional<std::string> optionalTextAt(const Json& json, const char* key) {
-  std::string text = textAt(json, key);
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-template <class T>
-std::optional<T> numberAt(const Json& json, const char* key) {
-  const Json* value = field(json, key);
-  if (!value) return std::nullopt;
-  return integerAs<T>(*value);
-}
-
-std::optional<bool> flagAt(const Json& json, const char* key) {
-  const Json* value = field(json, key);
-  if (!value || !value->is_boolean()) return std::nullopt;
-  return value->get<bool>();
-}
-
 template <class T>
 std::optional<std::vector<T>> optionalListAt(const Json& json, const char* key) {
-  const Json* value = field(json, key);
-  if (!value || !value->is_array()) return std::nullopt;
-  return listFromJson<T>(*value);
+  const Json& value = jsonAt(json, key);
+  if (!value.is_array()) return std::nullopt;
+  return listFromJson<T>(value);
 }
 
 template <class T>
@@ -83,8 +54,8 @@ void to_json(Json& json, const ArtistRef& value) {
 void from_json(const Json& json, ArtistRef& value) {
   value = {};
   if (!json.is_object()) return;
-  value.name = textAt(json, "name");
-  value.id = optionalTextAt(json, "id");
+  value.name = textOf(jsonAt(json, "name")).value_or("");
+  value.id = textOf(jsonAt(json, "id"));
 }
 
 void to_json(Json& json, const DirectFile& value) {
@@ -96,8 +67,8 @@ void to_json(Json& json, const DirectFile& value) {
 void from_json(const Json& json, DirectFile& value) {
   value = {};
   if (!json.is_object()) return;
-  value.url = textAt(json, "url");
-  value.fileName = textAt(json, "fileName");
+  value.url = textOf(jsonAt(json, "url")).value_or("");
+  value.fileName = textOf(jsonAt(json, "fileName")).value_or("");
 }
 
 void to_json(Json& json, const Track& value) {
@@ -126,26 +97,26 @@ void to_json(Json& json, const Track& value) {
 void from_json(const Json& json, Track& value) {
   value = {};
   if (!json.is_object()) return;
-  value.id = textAt(json, "id");
-  value.title = textAt(json, "title");
+  value.id = textOf(jsonAt(json, "id")).value_or("");
+  value.title = textOf(jsonAt(json, "title")).value_or("");
   value.artists = listAt<ArtistRef>(json, "artists");
-  value.album = optionalTextAt(json, "album");
-  value.albumId = optionalTextAt(json, "albumId");
-  value.albumArtist = optionalTextAt(json, "albumArtist");
-  value.durationMs = numberAt<std::int64_t>(json, "durationMs");
-  value.cover = optionalTextAt(json, "cover");
-  value.thumbnail = optionalTextAt(json, "thumbnail");
-  value.trackNumber = numberAt<int>(json, "trackNumber");
-  value.discNumber = numberAt<int>(json, "discNumber");
-  value.tracksCount = numberAt<int>(json, "tracksCount");
-  value.explicit_ = flagAt(json, "explicit");
-  value.date = optionalTextAt(json, "date");
-  value.year = numberAt<int>(json, "year");
-  value.isrc = optionalTextAt(json, "isrc");
-  value.preview = optionalTextAt(json, "preview");
-  value.playcount = numberAt<std::int64_t>(json, "playcount");
-  if (const Json* direct = field(json, "direct"); direct && direct->is_object()) {
-    value.direct = direct->get<DirectFile>();
+  value.album = textOf(jsonAt(json, "album"));
+  value.albumId = textOf(jsonAt(json, "albumId"));
+  value.albumArtist = textOf(jsonAt(json, "albumArtist"));
+  value.durationMs = integerAs<std::int64_t>(jsonAt(json, "durationMs"));
+  value.cover = textOf(jsonAt(json, "cover"));
+  value.thumbnail = textOf(jsonAt(json, "thumbnail"));
+  value.trackNumber = integerAs<int>(jsonAt(json, "trackNumber"));
+  value.discNumber = integerAs<int>(jsonAt(json, "discNumber"));
+  value.tracksCount = integerAs<int>(jsonAt(json, "tracksCount"));
+  value.explicit_ = flagOf(jsonAt(json, "explicit"));
+  value.date = textOf(jsonAt(json, "date"));
+  value.year = integerAs<int>(jsonAt(json, "year"));
+  value.isrc = textOf(jsonAt(json, "isrc"));
+  value.preview = textOf(jsonAt(json, "preview"));
+  value.playcount = integerAs<std::int64_t>(jsonAt(json, "playcount"));
+  if (const Json& direct = jsonAt(json, "direct"); direct.is_object()) {
+    value.direct = direct.get<DirectFile>();
   }
 }
 
@@ -159,9 +130,9 @@ void to_json(Json& json, const SearchArtist& value) {
 void from_json(const Json& json, SearchArtist& value) {
   value = {};
   if (!json.is_object()) return;
-  value.id = textAt(json, "id");
-  value.name = textAt(json, "name");
-  value.image = optionalTextAt(json, "image");
+  value.id = textOf(jsonAt(json, "id")).value_or("");
+  value.name = textOf(jsonAt(json, "name")).value_or("");
+  value.image = textOf(jsonAt(json, "image"));
 }
 
 void to_json(Json& json, const SearchAlbum& value) {
@@ -175,10 +146,10 @@ void to_json(Json& json, const SearchAlbum& value) {
 void from_json(const Json& json, SearchAlbum& value) {
   value = {};
   if (!json.is_object()) return;
-  value.id = textAt(json, "id");
-  value.name = textAt(json, "name");
-  value.subtitle = textAt(json, "subtitle");
-  value.image = optionalTextAt(json, "image");
+  value.id = textOf(jsonAt(json, "id")).value_or("");
+  value.name = textOf(jsonAt(json, "name")).value_or("");
+  value.subtitle = textOf(jsonAt(json, "subtitle")).value_or("");
+  value.image = textOf(jsonAt(json, "image"));
 }
 
 void to_json(Json& json, const CataloguePage& value) {
@@ -208,25 +179,25 @@ void to_json(Json& json, const CataloguePage& value) {
 void from_json(const Json& json, CataloguePage& value) {
   value = {};
   if (!json.is_object()) return;
-  value.kind = textAt(json, "kind");
-  value.key = textAt(json, "key");
-  value.id = optionalTextAt(json, "id");
-  value.title = textAt(json, "title");
-  value.subtitle = optionalTextAt(json, "subtitle");
-  value.image = optionalTextAt(json, "image");
-  value.color = optionalTextAt(json, "color");
-  value.year = numberAt<int>(json, "year");
-  value.total = numberAt<std::int64_t>(json, "total");
+  value.kind = textOf(jsonAt(json, "kind")).value_or("");
+  value.key = textOf(jsonAt(json, "key")).value_or("");
+  value.id = textOf(jsonAt(json, "id"));
+  value.title = textOf(jsonAt(json, "title")).value_or("");
+  value.subtitle = textOf(jsonAt(json, "subtitle"));
+  value.image = textOf(jsonAt(json, "image"));
+  value.color = textOf(jsonAt(json, "color"));
+  value.year = integerAs<int>(jsonAt(json, "year"));
+  value.total = integerAs<std::int64_t>(jsonAt(json, "total"));
   value.tracks = listAt<Track>(json, "tracks");
-  value.nextOffset = numberAt<std::int64_t>(json, "nextOffset");
-  value.verified = flagAt(json, "verified");
-  value.avatar = optionalTextAt(json, "avatar");
-  value.monthlyListeners = numberAt<std::int64_t>(json, "monthlyListeners");
+  value.nextOffset = integerAs<std::int64_t>(jsonAt(json, "nextOffset"));
+  value.verified = flagOf(jsonAt(json, "verified"));
+  value.avatar = textOf(jsonAt(json, "avatar"));
+  value.monthlyListeners = integerAs<std::int64_t>(jsonAt(json, "monthlyListeners"));
   value.topTracks = optionalListAt<Track>(json, "topTracks");
-  value.author = optionalTextAt(json, "author");
-  value.requested = optionalTextAt(json, "requested");
-  if (const Json* query = field(json, "query"); query && query->is_string()) {
-    value.query = query->get<std::string>();
+  value.author = textOf(jsonAt(json, "author"));
+  value.requested = textOf(jsonAt(json, "requested"));
+  if (const Json& query = jsonAt(json, "query"); query.is_string()) {
+    value.query = query.get<std::string>();
   }
   value.artists = optionalListAt<SearchArtist>(json, "artists");
   value.albums = optionalListAt<SearchAlbum>(json, "albums");
@@ -245,12 +216,12 @@ void to_json(Json& json, const Release& value) {
 void from_json(const Json& json, Release& value) {
   value = {};
   if (!json.is_object()) return;
-  value.id = textAt(json, "id");
-  value.name = textAt(json, "name");
-  value.type = optionalTextAt(json, "type");
-  value.cover = optionalTextAt(json, "cover");
-  value.year = numberAt<int>(json, "year");
-  value.totalTracks = numberAt<int>(json, "totalTracks");
+  value.id = textOf(jsonAt(json, "id")).value_or("");
+  value.name = textOf(jsonAt(json, "name")).value_or("");
+  value.type = textOf(jsonAt(json, "type"));
+  value.cover = textOf(jsonAt(json, "cover"));
+  value.year = integerAs<int>(jsonAt(json, "year"));
+  value.totalTracks = integerAs<int>(jsonAt(json, "totalTracks"));
 }
 
 void to_json(Json& json, const Placement& value) {
@@ -263,9 +234,9 @@ void to_json(Json& json, const Placement& value) {
 void from_json(const Json& json, Placement& value) {
   value = {};
   if (!json.is_object()) return;
-  value.order = numberAt<int>(json, "order").value_or(0);
-  value.number = numberAt<int>(json, "number").value_or(0);
-  value.subfolder = optionalTextAt(json, "subfolder");
+  value.order = integerAs<int>(jsonAt(json, "order")).value_or(0);
+  value.number = integerAs<int>(jsonAt(json, "number")).value_or(0);
+  value.subfolder = textOf(jsonAt(json, "subfolder"));
 }
 
 }  // namespace sondrel::catalogue

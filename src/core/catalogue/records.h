@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue/json_path.h"
 #include "core/runtime/json.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 

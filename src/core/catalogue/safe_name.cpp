@@ -10,6 +10,7 @@
 #include <array>
 
 #include "core/catalogue/text_fold.h"
+#include "core/runtime/whitespace.h"
 
 namespace sondrel::catalogue {
 namespace {

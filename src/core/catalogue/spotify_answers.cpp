@@ -1,7 +1,7 @@
 #include "core/catalogue/spotify_answers.h"
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/spotify_mapping.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 

@@ -3,11 +3,11 @@
 #include <map>
 
 #include "core/catalogue/catalogue_caches.h"
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/query_string.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 
 namespace sondrel::catalogue {

@@ -3,13 +3,13 @@
 #include <set>
 
 #include "core/catalogue/catalogue_caches.h"
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/link_text.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/catalogue/spotify_mapping.h"
 #include "core/catalogue/spotify_pages.h"
 #include "core/catalogue/spotify_search.h"
 #include "core/runtime/future.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/link_text.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue::spotify {
 

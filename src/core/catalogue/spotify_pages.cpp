@@ -1,10 +1,10 @@
 #include "core/catalogue/spotify_pages.h"
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/spotify_answers.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/catalogue/spotify_mapping.h"
 #include "core/runtime/future.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 

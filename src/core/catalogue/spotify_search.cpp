@@ -1,9 +1,9 @@
 #include "core/catalogue/spotify_search.h"
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/spotify_answers.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/catalogue/spotify_mapping.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::catalogue {
 

@@ -2,7 +2,6 @@
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 
 namespace sondrel::catalogue {
 
@@ -30,11 +29,6 @@ std::string lowerText(std::string_view text) {
   auto unicode = toUnicode(text);
   unicode.toLower(icu::Locale::getRoot());
   return toUtf8(unicode);
-}
-
-bool isWhitespace(UChar32 c) {
-  return (c >= 0x09 && c <= 0x0D) || u_charType(c) == U_SPACE_SEPARATOR || c == 0x2028 ||
-         c == 0x2029 || c == 0xFEFF;
 }
 
 }  // namespace sondrel::catalogue

@@ -17,8 +17,4 @@ icu::UnicodeString nfkcLower(std::string_view text);
 // Lower-cased with the root locale.
 std::string lowerText(std::string_view text);
 
-// White space as scripts know it: tabs, line breaks, every space separator,
-// the line and paragraph separators and the byte-order mark.
-bool isWhitespace(UChar32 c);
-
 }  // namespace sondrel::catalogue

@@ -1,9 +1,9 @@
 #include "core/finder/artist_identity.h"
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/spotify_search.h"
 #include "core/finder/unicode_text.h"
 #include "core/runtime/future.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::finder {
 
@@ -34,8 +34,8 @@ Task<bool> isArtistIdentity(std::string name, ArtistIds artistIds, SpotifySearch
   std::string trimmed = trim(name);
   if (trimmed.empty() || artistIds.empty()) co_return false;
   Json answer = co_await search(trimmed, kIdentityLimit);
-  for (const auto& item : catalogue::listOf(catalogue::jsonAt(answer, "artists", "items"))) {
-    auto uri = catalogue::textOf(catalogue::jsonAt(item, "data", "uri"));
+  for (const auto& item : listOf(jsonAt(answer, "artists", "items"))) {
+    auto uri = textOf(jsonAt(item, "data", "uri"));
     if (!uri) continue;
     if (auto id = idOfUri(*uri); id && artistIds.contains(*id)) co_return true;
   }

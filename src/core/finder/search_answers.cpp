@@ -3,15 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/finder/unicode_text.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::finder {
-
-using catalogue::jsonAt;
-using catalogue::listOf;
-using catalogue::textOf;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/finder/source_candidate.h"
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::finder {
 
@@ -9,17 +9,6 @@ namespace {
 template <class T>
 Json orNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
-}
-
-std::string textAt(const Json& json, const char* key) {
-  auto it = json.find(key);
-  return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::int64_t> integerAt(const Json& json, const char* key) {
-  auto it = json.find(key);
-  if (it == json.end()) return std::nullopt;
-  return catalogue::integerOf(*it);
 }
 
 }  // namespace
@@ -39,21 +28,18 @@ void to_json(Json& json, const SourceCandidate& candidate) {
 void from_json(const Json& json, SourceCandidate& candidate) {
   candidate = {};
   if (!json.is_object()) return;
-  candidate.url = textAt(json, "url");
-  candidate.title = textAt(json, "title");
-  candidate.duration = integerAt(json, "duration");
-  if (auto it = json.find("artists"); it != json.end() && it->is_array()) {
-    for (const auto& name : *it) {
-      if (name.is_string()) candidate.artists.push_back(name.get<std::string>());
-    }
+  candidate.url = textOf(jsonAt(json, "url")).value_or("");
+  candidate.title = textOf(jsonAt(json, "title")).value_or("");
+  candidate.duration = integerOf(jsonAt(json, "duration"));
+  for (const auto& name : listOf(jsonAt(json, "artists"))) {
+    if (name.is_string()) candidate.artists.push_back(name.get<std::string>());
   }
-  if (auto it = json.find("album"); it != json.end() && it->is_string()) {
-    candidate.album = it->get<std::string>();
+  if (const Json& album = jsonAt(json, "album"); album.is_string()) {
+    candidate.album = album.get<std::string>();
   }
-  candidate.views = integerAt(json, "views");
-  candidate.provider = textAt(json, "provider");
-  auto rank = json.find("rank");
-  candidate.rank = rank == json.end() ? 0 : catalogue::integerAs<int>(*rank).value_or(0);
+  candidate.views = integerOf(jsonAt(json, "views"));
+  candidate.provider = textOf(jsonAt(json, "provider")).value_or("");
+  candidate.rank = integerAs<int>(jsonAt(json, "rank")).value_or(0);
 }
 
 }  // namespace sondrel::finder

@@ -1,7 +1,6 @@
 #include "core/finder/unicode_text.h"
 
 #include <unicode/locid.h>
-#include <unicode/uniset.h>
 
 #include <stdexcept>
 
@@ -11,17 +10,6 @@ icu::UnicodeString lowerCase(const icu::UnicodeString& text) {
   icu::UnicodeString copy(text);
   copy.toLower(icu::Locale::getRoot());
   return copy;
-}
-
-bool isWhitespace(UChar32 c) {
-  static const icu::UnicodeSet* set = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    auto* built = new icu::UnicodeSet(icu::UnicodeString(kWhitespaceClass, -1, US_INV), status);
-    if (U_FAILURE(status)) throw std::logic_error("whitespace class does not compile");
-    built->freeze();
-    return built;
-  }();
-  return set->contains(c);
 }
 
 icu::UnicodeString trim(const icu::UnicodeString& text) {

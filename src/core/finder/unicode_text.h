@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers the matching rules share: ICU conversions, locale-independent
-// lower-casing, the whitespace set, trimming, compact forms and compiled
+// lower-casing, trimming, compact forms and compiled
 // patterns.
 
 #include <unicode/regex.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/catalogue/text_fold.h"
+#include "core/runtime/whitespace.h"
 
 namespace sondrel::finder {
 
@@ -20,12 +21,6 @@ using catalogue::toUtf8;
 
 // Lower-casing with the root locale, so the user's locale never matters.
 icu::UnicodeString lowerCase(const icu::UnicodeString& text);
-
-// Every Unicode white-space character: spaces of all widths, tabs, line
-// breaks, the no-break space and the byte-order mark.
-inline constexpr const char* kWhitespaceClass =
-    "[\\t\\n\\x{0B}\\f\\r\\p{Zs}\\x{2028}\\x{2029}\\x{FEFF}]";
-bool isWhitespace(UChar32 c);
 
 icu::UnicodeString trim(const icu::UnicodeString& text);
 std::string trim(std::string_view utf8);

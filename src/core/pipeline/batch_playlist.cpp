@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/naming.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -40,7 +40,7 @@ bool keepsPlaylist(const Batch& batch) {
 }
 
 std::string playlistPath(const std::string& folder, const std::string& title) {
-  return bridge::join({folder, safeName(title) + ".m3u8"});
+  return paths::join({folder, safeName(title) + ".m3u8"});
 }
 
 std::string relativePath(std::string_view from, std::string_view to) {
@@ -55,7 +55,7 @@ std::string relativePath(std::string_view from, std::string_view to) {
   steps.insert(steps.end(), target.begin() + static_cast<std::ptrdiff_t>(common), target.end());
   std::string out;
   for (std::string_view step : steps) {
-    if (!out.empty()) out += bridge::sep;
+    if (!out.empty()) out += paths::sep;
     out += step;
   }
   return out;

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/media/encode_track.h"
 #include "core/pipeline/engine_pacing.h"
 #include "core/pipeline/json_file_store.h"
@@ -47,7 +47,7 @@ struct QueueChange {
 
 class DownloadQueue {
  public:
-  DownloadQueue(bridge::HostClient& client, SettingsStore& settings, media::TrackEncoder& encoder,
+  DownloadQueue(HostClient& client, SettingsStore& settings, media::TrackEncoder& encoder,
                 PlayCache& playCache, PipelineServices services);
   ~DownloadQueue();
   DownloadQueue(const DownloadQueue&) = delete;
@@ -128,6 +128,11 @@ class DownloadQueue {
   Task<void> direct(ItemRef item, std::string folder, CancelToken signal);
   Task<void> retryLater(std::string key);
   Task<EnqueueCounts> enqueueTracks(EnqueueRequest request, bool keepPlace);
+  // The batch and its items for tracks the library does not `have`, as one
+  // change.
+  EnqueueCounts addTracks(const EnqueueRequest& request, const std::set<std::string>& have,
+                          const std::string& format, const std::string& downloadDir,
+                          bool keepPlace);
   Task<SyncReport> runCheck(std::string batchId);
   Task<void> setAside(std::vector<std::string> keys, std::string folder);
   Task<void> followTitle(std::string folder, std::string oldTitle, std::string newTitle);
@@ -135,21 +140,54 @@ class DownloadQueue {
   void handleFailure(QueueItem& item, std::exception_ptr error, bool cancelled);
   // Waits for the pacer's turn; throws QueueHeld while the queue is held.
   Task<void> engineTurn(CancelToken signal);
-  // Back to queued, at its place among the ready keys, the run not counted.
-  void holdItem(QueueItem& item);
   void holdQueue(const QueuePause& pause);
   Task<void> resumeAt(std::uint64_t generation, std::int64_t until);
+
+  // One change to the queue's records. Every record it hands out is saved
+  // and reaches the views when the outermost change open ends, so a writer
+  // can leave out neither. Never kept open across a wait: other runs'
+  // changes would be held back with it.
+  class Change {
+   public:
+    explicit Change(DownloadQueue& queue) : queue_(queue) { ++queue_.openChanges_; }
+    ~Change();
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+    QueueItem& item(QueueItem& item);
+    Batch& batch(Batch& batch);
+    // The library's entry for the track moved.
+    void library(const std::string& trackId);
+    // The hold began, moved or ended.
+    void pause() { queue_.pending_.pause = true; }
+    void removeItem(const std::string& key);
+    void removeBatch(const std::string& batchId);
+
+   private:
+    DownloadQueue& queue_;
+  };
+  // Reports what the changes marked and arms the delayed save.
+  void changed();
+
+  // The item's transitions, each a Change of its own or part of the one
+  // open.
   void mark(QueueItem& item, const char* state);
+  // How far the engine run or the download has come.
+  void progress(QueueItem& item, int percent, std::optional<std::string> speed);
+  // Queued again from the start of its work, among the ready keys. With
+  // `url`, that recording is used as `chosenBy` says ("picked", "given");
+  // without, a retry keeps the recording the item had, while a match anew
+  // forgets all the finder chose (candidates included) but the user's pick.
+  enum class Match { keep, anew };
+  void requeue(QueueItem& item, Match match, const std::optional<std::string>& url = std::nullopt,
+               const char* chosenBy = nullptr);
+  // Back to queued, at its place among the ready keys, the run not counted.
+  void holdItem(QueueItem& item);
   Task<void> recordTarget(QueueItem& item, std::string target);
   void finish(QueueItem& item, std::string path);
   void fail(QueueItem& item, std::string message, std::string failureClass);
+  // The batch is done when none of its items is left to work.
   void settle(const std::string& batchId);
-  void changed();
-  void touch(const QueueItem& item) {
-    pending_.items.insert(item.key);
-    itemText_.erase(item.key);
-  }
-  void touch(const Batch& batch) { pending_.batches.insert(batch.id); }
   std::string folderOf(const Batch& batch, const std::string& downloadDir) const;
   std::string newBatchId();
   Task<void> saveLater(std::int64_t delayMs);
@@ -162,7 +200,7 @@ class DownloadQueue {
   void playlistDue(const std::string& batchId);
   Task<void> writePlaylists();
 
-  bridge::HostClient& client_;
+  HostClient& client_;
   SettingsStore& settings_;
   media::TrackEncoder& encoder_;
   PlayCache& playCache_;
@@ -180,7 +218,9 @@ class DownloadQueue {
   std::uint64_t pauseGeneration_ = 0;
   EnginePacer pacer_;
   Future<void> loaded_;
+  // What the changes open so far marked, and how many are open.
   QueueChange pending_;
+  int openChanges_ = 0;
   Store<QueueChange> changes_;
   bool saveArmed_ = false;
   // Saves write the whole file; one at a time, in order.

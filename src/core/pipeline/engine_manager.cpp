@@ -46,7 +46,7 @@ std::string engineAsset(const Platform& platform) {
   return "yt-dlp_linux";
 }
 
-EngineManager::EngineManager(bridge::HostClient& client, Platform platform)
+EngineManager::EngineManager(HostClient& client, Platform platform)
     : client_(client),
       platform_(platform),
       runtime_(client, std::move(platform), [this](const ScriptRuntime::Edit& edit) {

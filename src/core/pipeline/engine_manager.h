@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/pipeline/script_runtime.h"
 #include "core/pipeline/tool_paths.h"
 #include "core/runtime/future.h"
@@ -46,7 +46,7 @@ struct EngineTools {
 
 class EngineManager {
  public:
-  explicit EngineManager(bridge::HostClient& client, Platform platform = currentPlatform());
+  explicit EngineManager(HostClient& client, Platform platform = currentPlatform());
 
   Task<ToolPaths> toolPaths();
   // A usable engine and script runtime, provided side by side. Concurrent
@@ -74,7 +74,7 @@ class EngineManager {
   Task<void> installEngine(std::string tag, std::string target);
   void change(const std::function<void(EngineState&)>& edit);
 
-  bridge::HostClient& client_;
+  HostClient& client_;
   Platform platform_;
   Store<EngineState> state_;
   ScriptRuntime runtime_;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -33,7 +33,7 @@ std::vector<std::string> engineArguments(const std::string& url, const std::stri
                                 "-f",
                                 format,
                                 "-o",
-                                bridge::join({folder, "source.%(ext)s"}),
+                                paths::join({folder, "source.%(ext)s"}),
                                 "--no-mtime",
                                 "--retries",
                                 "3",

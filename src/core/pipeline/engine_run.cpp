@@ -7,7 +7,7 @@
 
 namespace sondrel::pipeline {
 
-Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
+Task<std::string> runEngine(EngineManager& engines, HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
                             CancelToken cancel, std::string purpose,
                             std::optional<std::string> cookiesFrom) {
@@ -23,7 +23,7 @@ Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, 
   }
   auto args = engineArguments(url, folder, format, tools.qjs, cookiesFrom);
   std::optional<std::string> file;
-  bridge::LineCallback onLine = [&file, onProgress](const std::string& line) {
+  LineCallback onLine = [&file, onProgress](const std::string& line) {
     if (auto progress = parseProgressLine(line)) {
       if (onProgress) onProgress(progress->percent, progress->speed);
     } else if (auto path = parseFileLine(line)) {

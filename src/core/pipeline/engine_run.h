@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/pipeline/engine_manager.h"
 
 namespace sondrel::pipeline {
@@ -18,7 +18,7 @@ using EngineProgress = std::function<void(double percent, std::optional<std::str
 // DownloadError, or
 // with the error of ensureTools (the engine's or the runtime's) or of the tool
 // runner as they are.
-Task<std::string> runEngine(EngineManager& engines, bridge::HostClient& client, std::string url,
+Task<std::string> runEngine(EngineManager& engines, HostClient& client, std::string url,
                             std::string folder, std::string format, EngineProgress onProgress,
                             CancelToken cancel, std::string purpose = "download",
                             std::optional<std::string> cookiesFrom = std::nullopt);

@@ -2,12 +2,12 @@
 
 #include <asio/detached.hpp>
 
-#include "core/bridge/path_text.h"
 #include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/future.h"
 #include "core/runtime/json_text.h"
-#include "host/staging_path.h"
+#include "core/runtime/path_text.h"
+#include "core/runtime/staging_path.h"
 
 namespace sondrel::pipeline {
 
@@ -19,7 +19,7 @@ JsonFileStore::~JsonFileStore() {
 
 Task<std::string> JsonFileStore::path() {
   auto dirs = co_await host_.dirs();
-  co_return bridge::join({dirs.data, name_});
+  co_return paths::join({dirs.data, name_});
 }
 
 namespace {

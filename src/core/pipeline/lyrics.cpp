@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/query_string.h"
 #include "core/catalogue/service_hosts.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/http.h"
+#include "core/runtime/json_path.h"
 #include "core/runtime/json_text.h"
 
 #ifndef SONDREL_MAKER_ADDRESS
@@ -17,9 +17,6 @@
 
 namespace sondrel::pipeline {
 namespace {
-
-using catalogue::jsonAt;
-using catalogue::textOf;
 
 constexpr std::int64_t kLyricsTimeoutMs = 12000;
 constexpr double kSearchWindowSeconds = 2;
@@ -41,7 +38,7 @@ std::optional<Lyrics> lyricsOf(const Json& record) {
 
 std::optional<Lyrics> bestSearchHit(const Json& list, std::optional<std::int64_t> duration) {
   std::vector<Lyrics> hits;
-  for (const Json& record : catalogue::listOf(list)) {
+  for (const Json& record : listOf(list)) {
     auto lyrics = lyricsOf(record);
     if (!lyrics) continue;
     if (duration) {

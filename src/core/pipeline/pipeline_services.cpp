@@ -1,25 +1,25 @@
 #include "core/pipeline/pipeline_services.h"
 
 #include "core/catalogue/apple_music.h"
-#include "core/catalogue/json_path.h"
 #include "core/catalogue/spotify_client.h"
 #include "core/catalogue/spotify_completion.h"
 #include "core/finder/source_finder.h"
 #include "core/pipeline/engine_run.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::pipeline {
 namespace {
 
 Task<std::optional<std::string>> spotifyEmbedPreview(catalogue::Track track) {
   Json entity = co_await catalogue::embedEntity("track", track.id);
-  auto url = catalogue::textOf(catalogue::jsonAt(entity, "audioPreview", "url"));
+  auto url = textOf(jsonAt(entity, "audioPreview", "url"));
   if (url && !url->empty()) co_return url;
   co_return std::nullopt;
 }
 
 }  // namespace
 
-PipelineServices PipelineServices::live(EngineManager& engines, bridge::HostClient& client,
+PipelineServices PipelineServices::live(EngineManager& engines, HostClient& client,
                                         LyricsLookup& lyrics, const SettingsStore& settings) {
   PipelineServices services;
   services.runEngine = [&engines, &client, &settings](

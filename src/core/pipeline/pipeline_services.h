@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/host_client.h"
 #include "core/catalogue/records.h"
 #include "core/catalogue/source_listing.h"
 #include "core/finder/source_match.h"
+#include "core/host_client/host_client.h"
 #include "core/pipeline/engine_run.h"
 #include "core/pipeline/lyrics.h"
 #include "core/pipeline/settings.h"
@@ -50,8 +50,8 @@ struct PipelineServices {
   ListSource listSource;
   // The real services; engine runs go through `engines` and `client`, with
   // the cookies the settings name.
-  static PipelineServices live(EngineManager& engines, bridge::HostClient& client,
-                               LyricsLookup& lyrics, const SettingsStore& settings);
+  static PipelineServices live(EngineManager& engines, HostClient& client, LyricsLookup& lyrics,
+                               const SettingsStore& settings);
 };
 
 }  // namespace sondrel::pipeline

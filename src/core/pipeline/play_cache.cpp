@@ -1,17 +1,17 @@
 #include "core/pipeline/play_cache.h"
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/engine_output.h"
 #include "core/pipeline/naming.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 
-PlayCache::PlayCache(bridge::HostClient& client, PipelineServices services)
+PlayCache::PlayCache(HostClient& client, PipelineServices services)
     : client_(client), services_(std::move(services)) {}
 
 Task<std::string> PlayCache::playFolder() {
   Dirs dirs = co_await client_.host().dirs();
-  co_return bridge::join({dirs.temp, "play"});
+  co_return paths::join({dirs.temp, "play"});
 }
 
 Task<PlayFile> PlayCache::fetchForPlay(catalogue::Track track) {
@@ -53,7 +53,7 @@ Task<PlayFile> PlayCache::fetch(catalogue::Track track, CancelToken cancel) {
   finder::SourceMatch match = co_await services_.findSource(track, cancel);
   if (!match.ok) throw std::runtime_error(match.message);
   std::string play = co_await playFolder();
-  std::string folder = bridge::join({play, tempName(track.id)});
+  std::string folder = paths::join({play, tempName(track.id)});
   std::string path =
       co_await services_.runEngine(match.url, folder, kAudioFormat, {}, cancel, "play");
   PlayFile file{path, match.url};

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/pipeline/pipeline_services.h"
 #include "core/runtime/future.h"
 
@@ -22,7 +22,7 @@ struct PlayFile {
 
 class PlayCache {
  public:
-  PlayCache(bridge::HostClient& client, PipelineServices services);
+  PlayCache(HostClient& client, PipelineServices services);
 
   // Callers asking for a track whose fetch runs share that fetch.
   Task<PlayFile> fetchForPlay(catalogue::Track track);
@@ -50,7 +50,7 @@ class PlayCache {
   Task<void> fetchInto(catalogue::Track track, CancelToken cancel, std::uint64_t run,
                        Future<PlayFile> result);
 
-  bridge::HostClient& client_;
+  HostClient& client_;
   PipelineServices services_;
   std::map<std::string, PlayFile> fetched_;
   std::map<std::string, Running> running_;

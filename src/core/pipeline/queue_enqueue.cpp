@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <random>
 
-#include "core/bridge/path_text.h"
 #include "core/finder/unicode_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -96,6 +96,16 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
     have = co_await inLibrary(ids, format);
   }
 
+  EnqueueCounts counts = addTracks(request, have, format, view.downloadDir(), keepPlace);
+  pump();
+  co_return counts;
+}
+
+EnqueueCounts DownloadQueue::addTracks(const EnqueueRequest& request,
+                                       const std::set<std::string>& have, const std::string& format,
+                                       const std::string& downloadDir, bool keepPlace) {
+  Change change(*this);
+  EnqueueCounts counts;
   Batch* batch = nullptr;
   if (request.source) {
     for (const auto& entry : batches_)
@@ -106,8 +116,7 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
     if (cover) break;
     if (track.cover && !track.cover->empty()) cover = track.cover;
   }
-  std::string folder =
-      bridge::join({view.downloadDir(), folderName(request.source, request.title)});
+  std::string folder = paths::join({downloadDir, folderName(request.source, request.title)});
   std::int64_t now = nowMs();
   if (batch) {
     batch->title = request.title;
@@ -126,14 +135,13 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
     created.folder = folder;
     batch = &batches_.add(created.id, created);
   }
-  touch(*batch);
+  change.batch(*batch);
 
   int next = 0;
   std::string prefix = batch->id + ":";
   for (const auto& item : items_)
     if (item->batchId == batch->id) next = std::max(next, item->index + 1);
 
-  EnqueueCounts counts;
   std::set<std::string> met;
   for (std::size_t i = 0; i < request.tracks.size(); ++i) {
     const catalogue::Track& track = request.tracks[i];
@@ -154,24 +162,7 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
       item->replaces = item->state == itemState::done ? item->path : std::nullopt;
       item->track = track;
       item->format = format;
-      item->state = itemState::queued;
-      item->progress = 0;
-      item->speed.reset();
-      item->error.reset();
-      item->failureClass.reset();
-      item->candidates.reset();
-      item->attempts = 0;
-      if (givenUrl) {
-        item->sourceUrl = givenUrl;
-        item->matchedBy = "given";
-        item->matchConfidence.reset();
-      } else if (item->matchedBy != "picked") {
-        item->sourceUrl.reset();
-        item->matchedBy.reset();
-        item->matchConfidence.reset();
-      }
-      touch(*item);
-      ready_.push_back(key);
+      requeue(*item, Match::anew, givenUrl, "given");
       ++counts.queued;
       continue;
     }
@@ -205,15 +196,13 @@ Task<EnqueueCounts> DownloadQueue::enqueueTracks(EnqueueRequest request, bool ke
       item.sourceUrl = givenUrl;
       item.matchedBy = "given";
     }
-    touch(items_.add(key, std::move(item)));
+    change.item(items_.add(key, std::move(item)));
   }
   settle(batch->id);
   // Nothing left to download: the batch is finished again, perhaps with
   // files the library already had added to it.
   if (batch->done) playlistDue(batch->id);
-  changed();
-  pump();
-  co_return counts;
+  return counts;
 }
 
 }  // namespace sondrel::pipeline

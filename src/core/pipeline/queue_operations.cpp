@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 
@@ -14,31 +14,38 @@ void DownloadQueue::retry(const std::string& key, std::optional<std::string> url
   if (url) requireVideoAddress(*url);
   QueueItem* item = items_.find(key);
   if (!item || (!isTerminal(item->state) && !url)) return;
-  // A finished track is downloaded again over its own file, not beside it.
-  if ((item->state == itemState::done || item->state == itemState::skipped) && item->path)
-    item->replaces = item->path;
-  // A run on the old source ends without placing its file; the new one
-  // starts once it has.
-  if (auto running = active_.find(key); running != active_.end()) running->second.cancel();
-  item->state = itemState::queued;
-  item->progress = 0;
-  item->speed.reset();
-  item->error.reset();
-  item->failureClass.reset();
-  item->attempts = 0;
-  if (url) {
-    item->sourceUrl = url;
-    item->matchedBy = "picked";
-    item->matchConfidence.reset();
+  {
+    Change change(*this);
+    // A finished track is downloaded again over its own file, not beside it.
+    if ((item->state == itemState::done || item->state == itemState::skipped) && item->path)
+      change.item(*item).replaces = item->path;
+    // A run on the old source ends without placing its file; the new one
+    // starts once it has.
+    if (auto running = active_.find(key); running != active_.end()) running->second.cancel();
+    requeue(*item, Match::keep, url, "picked");
+    if (Batch* batch = batches_.find(item->batchId)) change.batch(*batch).done = false;
   }
-  touch(*item);
-  if (Batch* batch = batches_.find(item->batchId)) {
-    batch->done = false;
-    touch(*batch);
-  }
-  ready_.push_back(key);
-  changed();
   pump();
+}
+
+void DownloadQueue::requeue(QueueItem& item, Match match, const std::optional<std::string>& url,
+                            const char* chosenBy) {
+  Change change(*this);
+  mark(change.item(item), itemState::queued);
+  item.error.reset();
+  item.failureClass.reset();
+  item.attempts = 0;
+  if (match == Match::anew) item.candidates.reset();
+  if (url) {
+    item.sourceUrl = url;
+    item.matchedBy = chosenBy;
+    item.matchConfidence.reset();
+  } else if (match == Match::anew && item.matchedBy != "picked") {
+    item.sourceUrl.reset();
+    item.matchedBy.reset();
+    item.matchConfidence.reset();
+  }
+  ready_.push_back(item.key);
 }
 
 void DownloadQueue::retryFailed(const std::string& batchId) {
@@ -50,8 +57,8 @@ void DownloadQueue::retryFailed(const std::string& batchId) {
 void DownloadQueue::cancelBatch(const std::string& batchId) {
   Batch* batch = batches_.find(batchId);
   if (!batch) return;
-  batch->cancelled = true;
-  touch(*batch);
+  Change change(*this);
+  change.batch(*batch).cancelled = true;
   for (const auto& item : items_) {
     if (item->batchId != batchId) continue;
     if (auto found = active_.find(item->key); found != active_.end()) found->second.cancel();
@@ -62,25 +69,21 @@ void DownloadQueue::cancelBatch(const std::string& batchId) {
   std::string prefix = batchId + ":";
   std::erase_if(ready_, [&](const std::string& key) { return key.rfind(prefix, 0) == 0; });
   settle(batchId);
-  changed();
 }
 
 void DownloadQueue::removeBatch(const std::string& batchId) {
   if (!batches_.find(batchId)) return;
   cancelBatch(batchId);
+  Change change(*this);
   std::vector<std::string> keys;
   for (const auto& item : items_)
     if (item->batchId == batchId) keys.push_back(item->key);
   for (const std::string& key : keys) {
     items_.erase(key);
-    itemText_.erase(key);
-    pending_.items.erase(key);
-    pending_.removedItems.insert(key);
+    change.removeItem(key);
   }
   batches_.erase(batchId);
-  pending_.batches.erase(batchId);
-  pending_.removedBatches.insert(batchId);
-  changed();
+  change.removeBatch(batchId);
 }
 
 void DownloadQueue::clearFinished() {
@@ -132,7 +135,7 @@ std::optional<std::string> DownloadQueue::batchOfTrack(const std::string& trackI
 
 std::string DownloadQueue::folderOf(const Batch& batch, const std::string& downloadDir) const {
   if (!batch.folder.empty()) return batch.folder;
-  return bridge::join({downloadDir, safeName(batch.title)});
+  return paths::join({downloadDir, safeName(batch.title)});
 }
 
 }  // namespace sondrel::pipeline

@@ -1,6 +1,6 @@
 #include "core/pipeline/queue_pause.h"
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::pipeline {
 
@@ -31,7 +31,7 @@ std::optional<QueuePause> pauseFromJson(const Json& json) {
   if (*reason == "bot_block") return QueuePause{"bot_block", std::nullopt};
   if (*reason != "rate_limited" || until == json.end()) return std::nullopt;
   // A time too far off for the field reads as none, as other numbers do.
-  if (auto ms = catalogue::integerOf(*until); ms && until->is_number_integer())
+  if (auto ms = integerOf(*until); ms && until->is_number_integer())
     return QueuePause{"rate_limited", *ms};
   return std::nullopt;
 }

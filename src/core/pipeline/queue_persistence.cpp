@@ -3,17 +3,17 @@
 
 #include <asio/detached.hpp>
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/pipeline/video_address.h"
 #include "core/runtime/blocking.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/json_text.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 
-DownloadQueue::DownloadQueue(bridge::HostClient& client, SettingsStore& settings,
+DownloadQueue::DownloadQueue(HostClient& client, SettingsStore& settings,
                              media::TrackEncoder& encoder, PlayCache& playCache,
                              PipelineServices services)
     : client_(client),
@@ -63,23 +63,6 @@ Json DownloadQueue::snapshot() const {
              {"folders", std::move(folders)}};
   if (pause_) state["pause"] = pauseJson(pause_);
   return state;
-}
-
-void DownloadQueue::changed() {
-  QueueChange change = std::move(pending_);
-  pending_ = {};
-  // A run of a removed batch still touches its item on the way out; the
-  // views must not get it back.
-  std::erase_if(change.items, [this](const std::string& key) { return !items_.find(key); });
-  std::erase_if(change.batches, [this](const std::string& id) { return !batches_.find(id); });
-  bool nothing = change.items.empty() && change.batches.empty() && change.removedItems.empty() &&
-                 change.removedBatches.empty() && change.library.empty() && !change.pause;
-  // Versions count what the views can see; a change that shows nothing keeps it.
-  if (!nothing) changes_.set(std::move(change));
-  if (saveArmed_) return;
-  // The snapshot of a long history is built once per delay, not per change.
-  saveArmed_ = true;
-  asio::co_spawn(AppLoop::current().executor(), saveLater(kQueueSaveDelayMs), asio::detached);
 }
 
 void DownloadQueue::appendItemsText(std::string& out, const std::set<std::string>* batchIds) const {
@@ -199,7 +182,7 @@ struct RestoredQueue {
 // source only when it is a video address. Whatever else it holds is dropped
 // as if it had never been saved.
 void keepInside(std::optional<std::string>& path, const std::string& downloadDir) {
-  if (path && !bridge::liesBelow(*path, downloadDir)) path.reset();
+  if (path && !paths::liesBelow(*path, downloadDir)) path.reset();
 }
 
 void trustOnlyOurs(QueueItem& item, const std::string& downloadDir) {
@@ -227,7 +210,7 @@ RestoredQueue readQueue(nlohmann::json state, const std::string& downloadDir) {
   };
   texts(state["library"], restored.library);
   std::erase_if(restored.library,
-                [&](const auto& entry) { return !bridge::liesBelow(entry.second, downloadDir); });
+                [&](const auto& entry) { return !paths::liesBelow(entry.second, downloadDir); });
   restored.libraryText = libraryJsonText(restored.library);
   texts(state["folders"], restored.folders);
   // A remembered name is one folder's name, never a path.
@@ -238,7 +221,7 @@ RestoredQueue readQueue(nlohmann::json state, const std::string& downloadDir) {
     if (batch.id.empty()) continue;
     batchIds.insert(batch.id);
     // Without a folder the batch's title names one in the download folder.
-    if (!bridge::liesBelow(batch.folder, downloadDir)) batch.folder.clear();
+    if (!paths::liesBelow(batch.folder, downloadDir)) batch.folder.clear();
     restored.batches.push_back(std::move(batch));
   }
   for (QueueItem& item : catalogue::listFromJson<QueueItem>(Json(state["items"]))) {
@@ -316,7 +299,7 @@ Task<void> DownloadQueue::removeStaleWork(std::set<std::string> unfinished) {
     Dirs dirs = co_await host.dirs();
     std::string play = co_await playCache_.playFolder();
     for (const std::string& name : co_await host.listDir(dirs.temp)) {
-      std::string path = bridge::join({dirs.temp, name});
+      std::string path = paths::join({dirs.temp, name});
       if (!unfinished.count(name) && path != play) co_await host.removePath(path);
     }
   } catch (const std::exception&) {

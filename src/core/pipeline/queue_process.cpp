@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "core/bridge/path_text.h"
 #include "core/finder/length_tolerance.h"
 #include "core/media/cover_mime.h"
 #include "core/pipeline/download_error.h"
@@ -18,6 +17,7 @@
 #include "core/pipeline/naming.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/http.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -144,8 +144,8 @@ const finder::SourceMatch* nextPick(const finder::SourceMatch& match,
 // fails the item instead.
 std::string placedBelow(const std::string& folder, std::initializer_list<std::string_view> parts) {
   std::string path = folder;
-  for (auto part : parts) path = bridge::join({path, part});
-  if (!bridge::liesBelow(path, folder))
+  for (auto part : parts) path = paths::join({path, part});
+  if (!paths::liesBelow(path, folder))
     throw DownloadError(path + " is not inside " + folder, "unknown");
   return path;
 }
@@ -177,7 +177,7 @@ Task<void> DownloadQueue::checkDownloadDir(std::string downloadDir, Dirs dirs) {
   Host& host = client_.host();
   if (co_await host.exists(downloadDir)) co_return;
   if (Json(downloadDir) == defaultSettings(dirs)["downloadDir"]) co_return;
-  std::string parent = bridge::dirname(downloadDir);
+  std::string parent = paths::dirname(downloadDir);
   if (!co_await host.exists(parent))
     throw DownloadError(
         "The download folder " + downloadDir + " cannot be made: " + parent + " does not exist",
@@ -185,10 +185,16 @@ Task<void> DownloadQueue::checkDownloadDir(std::string downloadDir, Dirs dirs) {
 }
 
 void DownloadQueue::mark(QueueItem& item, const char* state) {
-  item.state = state;
+  Change change(*this);
+  change.item(item).state = state;
   item.progress = item.state == itemState::done || item.state == itemState::skipped ? 100 : 0;
   if (item.state != itemState::downloading) item.speed.reset();
-  touch(item);
+}
+
+void DownloadQueue::progress(QueueItem& item, int percent, std::optional<std::string> speed) {
+  Change change(*this);
+  change.item(item).progress = percent;
+  item.speed = std::move(speed);
 }
 
 // Crash consistency: the path a file is about to take is written to
@@ -197,24 +203,23 @@ void DownloadQueue::mark(QueueItem& item, const char* state) {
 // that same file: whenever the process dies, each track is in its folder
 // once. The record's `path` and state follow with the usual delayed save.
 Task<void> DownloadQueue::recordTarget(QueueItem& item, std::string target) {
-  item.replaces = std::move(target);
-  touch(item);
-  changed();
+  Change(*this).item(item).replaces = std::move(target);
   co_await saveNow();
 }
 
 void DownloadQueue::finish(QueueItem& item, std::string path) {
-  item.path = path;
+  Change change(*this);
+  change.item(item).path = path;
   item.replaces.reset();
   item.error.reset();
   library_[item.track.id] = std::move(path);
-  libraryText_.reset();
-  pending_.library.insert(item.track.id);
+  change.library(item.track.id);
   mark(item, itemState::done);
 }
 
 void DownloadQueue::fail(QueueItem& item, std::string message, std::string failureClass) {
-  item.error = std::move(message);
+  Change change(*this);
+  change.item(item).error = std::move(message);
   item.failureClass = std::move(failureClass);
   mark(item, itemState::failed);
 }
@@ -222,10 +227,11 @@ void DownloadQueue::fail(QueueItem& item, std::string message, std::string failu
 void DownloadQueue::settle(const std::string& batchId) {
   Batch* batch = batches_.find(batchId);
   if (!batch) return;
+  Change change(*this);
   bool done = true;
   for (const auto& item : items_)
     if (item->batchId == batchId && !isTerminal(item->state)) done = false;
-  if (batch->done != done) touch(*batch);
+  if (batch->done != done) change.batch(*batch);
   if (done && !batch->done) playlistDue(batchId);
   batch->done = done;
 }
@@ -251,7 +257,7 @@ void DownloadQueue::pump() {
       continue;
     }
     active_.emplace(key, CancelSource());
-    ++item->attempts;
+    ++Change(*this).item(*item).attempts;
     asio::co_spawn(AppLoop::current().executor(), process(item), asio::detached);
   }
   ready_.insert(ready_.begin(), held.begin(), held.end());
@@ -268,7 +274,7 @@ Task<void> DownloadQueue::process(ItemRef item) {
   try {
     Settings settings = co_await settings_.loadSettings();
     Dirs dirs = co_await client_.host().dirs();
-    work = bridge::join({dirs.temp, tempName(key)});
+    work = paths::join({dirs.temp, tempName(key)});
     if (item->track.direct) {
       co_await checkDownloadDir(SettingsView{settings}.downloadDir(), dirs);
       co_await direct(item, folderOf(*batch, SettingsView{settings}.downloadDir()), signal);
@@ -290,7 +296,6 @@ Task<void> DownloadQueue::process(ItemRef item) {
   // Only now may a new run of the key start: it reuses the same work folder.
   active_.erase(key);
   settle(item->batchId);
-  changed();
   pump();
 }
 
@@ -310,8 +315,9 @@ void DownloadQueue::handleFailure(QueueItem& item, std::exception_ptr error, boo
     return holdQueue(*pause);
   }
   if (isRetried(failure.failureClass) && item.attempts < 2) {
+    Change change(*this);
     mark(item, itemState::queued);
-    item.error = std::string(failure.what()) + kRetrying;
+    change.item(item).error = std::string(failure.what()) + kRetrying;
     asio::co_spawn(AppLoop::current().executor(), retryLater(item.key), asio::detached);
     return;
   }
@@ -319,9 +325,10 @@ void DownloadQueue::handleFailure(QueueItem& item, std::exception_ptr error, boo
 }
 
 void DownloadQueue::holdItem(QueueItem& item) {
+  Change change(*this);
   mark(item, itemState::queued);
   // The block is the site's, not the item's: it keeps its retries.
-  item.attempts = std::max(0, item.attempts - 1);
+  change.item(item).attempts = std::max(0, item.attempts - 1);
   std::uint64_t rank = items_.rank(item.key);
   auto before = std::find_if(ready_.begin(), ready_.end(),
                              [&](const std::string& key) { return items_.rank(key) > rank; });
@@ -332,7 +339,7 @@ void DownloadQueue::holdQueue(const QueuePause& pause) {
   QueuePause next = pause_ ? laterPause(*pause_, pause) : pause;
   if (pause_ == next) return;
   pause_ = next;
-  pending_.pause = true;
+  Change(*this).pause();
   std::uint64_t generation = ++pauseGeneration_;
   if (next.until)
     asio::co_spawn(AppLoop::current().executor(), resumeAt(generation, *next.until),
@@ -353,8 +360,7 @@ void DownloadQueue::resumeNow() {
   if (!pause_) return;
   pause_.reset();
   ++pauseGeneration_;
-  pending_.pause = true;
-  changed();
+  Change(*this).pause();
   pump();
 }
 
@@ -388,22 +394,23 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   // anew meanwhile. Every step that waits is followed by a check.
   signal.throwIfFired();
   mark(*item, itemState::matching);
-  changed();
   bool apple = item->track.id.rfind("apple:", 0) == 0;
   const CompleteTrack& complete = apple ? services_.completeApple : services_.completeSpotify;
-  if (complete) item->track = co_await complete(item->track, signal);
+  if (complete) {
+    catalogue::Track completed = co_await complete(item->track, signal);
+    Change(*this).item(*item).track = std::move(completed);
+  }
   signal.throwIfFired();
-  touch(*item);
 
   std::optional<PlayFile> played;
   if (!item->sourceUrl) {
     played = co_await playCache_.cachedPlayFile(item->track.id);
     signal.throwIfFired();
     if (played) {
-      item->sourceUrl = played->sourceUrl;
+      Change change(*this);
+      change.item(*item).sourceUrl = played->sourceUrl;
       item->matchedBy = "played";
       item->matchConfidence.reset();
-      touch(*item);
     }
   }
   // The finder's answer, once this run has asked for it: the next picks to
@@ -413,17 +420,17 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     match = co_await services_.findSource(item->track, signal);
     signal.throwIfFired();
     if (!match->ok) {
-      item->candidates = match->candidates;
+      Change change(*this);
+      change.item(*item).candidates = match->candidates;
       fail(*item, match->message, match->failureClass);
       co_return;
     }
-    take(*item, *match);
+    take(Change(*this).item(*item), *match);
   }
 
   // The wait for the pacer's turn is still part of finding the source.
   if (!played) co_await engineTurn(signal);
   mark(*item, itemState::downloading);
-  changed();
   catalogue::Track track = item->track;
   Future<std::optional<Lyrics>> lyrics;
   if (view.lyrics() && services_.fetchLyrics) {
@@ -444,10 +451,8 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
       EngineProgress onProgress = [this, alive, item](double percent,
                                                       std::optional<std::string> speed) {
         if (!*alive || item->state != itemState::downloading) return;
-        item->progress = std::max(item->progress, static_cast<int>(std::lround(percent)));
-        item->speed = std::move(speed);
-        touch(*item);
-        changed();
+        progress(*item, std::max(item->progress, static_cast<int>(std::lround(percent))),
+                 std::move(speed));
       };
       audio = co_await services_.runEngine(*item->sourceUrl, work, kAudioFormat, onProgress, signal,
                                            "download");
@@ -455,7 +460,6 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
     }
 
     mark(*item, itemState::encoding);
-    changed();
     std::optional<Bytes> coverBytes = co_await cover.wait();
     std::optional<Lyrics> found = co_await lyrics.wait();
     std::optional<std::string> encodeError;
@@ -483,18 +487,17 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
       for (const auto& candidate : match->candidates) {
         if (!rejected.contains(candidate.url)) left.push_back(candidate);
       }
-      item->candidates = std::move(left);
+      Change change(*this);
+      change.item(*item).candidates = std::move(left);
       DownloadError none = DownloadError::of("no_match");
       fail(*item, none.what(), none.failureClass);
       co_return;
     }
-    take(*item, *next);
-    touch(*item);
+    take(Change(*this).item(*item), *next);
     co_await engineTurn(signal);
     mark(*item, itemState::downloading);
-    changed();
   }
-  noteSource(*item, result.source);
+  noteSource(Change(*this).item(*item), result.source);
   std::optional<Lyrics> found = co_await lyrics.wait();
 
   Host& host = client_.host();
@@ -515,13 +518,13 @@ Task<void> DownloadQueue::runItem(ItemRef item, std::shared_ptr<Batch> batch, Se
   // their order.
   co_await checkDownloadDir(view.downloadDir(), co_await host.dirs());
   // Written in the work folder first: the music folder never holds half a file.
-  std::string out = bridge::join({work, "out." + result.ext});
+  std::string out = paths::join({work, "out." + result.ext});
   co_await host.writeFile(out, std::move(result.bytes));
   co_await recordTarget(*item, target);
   try {
     co_await host.moveFile(out, target);
   } catch (const HostError& error) {
-    throw DownloadError(namingFolder(bridge::dirname(target), error.what()), "unknown");
+    throw DownloadError(namingFolder(paths::dirname(target), error.what()), "unknown");
   }
   if (found && found->synced) {
     // The audio is in place; a lyrics file that cannot be written is not worth a retry.
@@ -544,17 +547,16 @@ Task<void> DownloadQueue::direct(ItemRef item, std::string folder, CancelToken s
   }
   co_await recordTarget(*item, target);
   mark(*item, itemState::downloading);
-  changed();
   auto alive = alive_;
-  bridge::DownloadOptions options;
+  DownloadOptions options;
   options.signal = signal;
   options.onProgress = [this, alive, item](std::int64_t received,
                                            std::optional<std::int64_t> total) {
     if (!*alive || !total || *total <= 0) return;
-    item->progress = static_cast<int>(
-        std::lround(static_cast<double>(received) * 100.0 / static_cast<double>(*total)));
-    touch(*item);
-    changed();
+    progress(*item,
+             static_cast<int>(
+                 std::lround(static_cast<double>(received) * 100.0 / static_cast<double>(*total))),
+             std::nullopt);
   };
   // The host is asked to cancel only jobs it has begun, so a cancel that came
   // while the target was looked for or recorded must stop this one here.

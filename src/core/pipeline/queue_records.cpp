@@ -1,20 +1,13 @@
 #include "core/pipeline/queue_records.h"
 
-#include "core/catalogue/json_path.h"
+#include "core/runtime/json_path.h"
 
 namespace sondrel::pipeline {
 namespace {
 
-using catalogue::jsonAt;
-using catalogue::textOf;
-
 template <class T>
 void put(Json& json, const char* name, const std::optional<T>& value) {
   if (value) json[name] = *value;
-}
-
-std::optional<int> intOf(const Json& json) {
-  return catalogue::integerAs<int>(json);
 }
 
 }  // namespace
@@ -46,15 +39,13 @@ void from_json(const Json& json, Batch& batch) {
   batch.source = textOf(jsonAt(json, "source"));
   batch.title = textOf(jsonAt(json, "title")).value_or("");
   batch.cover = textOf(jsonAt(json, "cover"));
-  batch.createdAt = catalogue::integerOf(jsonAt(json, "createdAt")).value_or(0);
-  batch.done = jsonAt(json, "done").is_boolean() && jsonAt(json, "done").get<bool>();
+  batch.createdAt = integerOf(jsonAt(json, "createdAt")).value_or(0);
+  batch.done = flagOf(jsonAt(json, "done")).value_or(false);
   batch.folder = textOf(jsonAt(json, "folder")).value_or("");
-  if (jsonAt(json, "cancelled").is_boolean())
-    batch.cancelled = jsonAt(json, "cancelled").get<bool>();
-  if (jsonAt(json, "keepInSync").is_boolean())
-    batch.keepInSync = jsonAt(json, "keepInSync").get<bool>();
-  batch.checkedAt = catalogue::integerOf(jsonAt(json, "checkedAt"));
-  batch.newCount = intOf(jsonAt(json, "newCount"));
+  batch.cancelled = flagOf(jsonAt(json, "cancelled"));
+  batch.keepInSync = flagOf(jsonAt(json, "keepInSync"));
+  batch.checkedAt = integerOf(jsonAt(json, "checkedAt"));
+  batch.newCount = integerAs<int>(jsonAt(json, "newCount"));
   batch.checkError = textOf(jsonAt(json, "checkError"));
 }
 
@@ -90,15 +81,15 @@ void from_json(const Json& json, QueueItem& item) {
   item.key = textOf(jsonAt(json, "key")).value_or("");
   item.batchId = textOf(jsonAt(json, "batchId")).value_or("");
   if (jsonAt(json, "track").is_object()) item.track = jsonAt(json, "track").get<catalogue::Track>();
-  item.index = intOf(jsonAt(json, "index")).value_or(0);
-  item.number = intOf(jsonAt(json, "number"));
+  item.index = integerAs<int>(jsonAt(json, "index")).value_or(0);
+  item.number = integerAs<int>(jsonAt(json, "number"));
   item.subfolder = textOf(jsonAt(json, "subfolder"));
   item.format = textOf(jsonAt(json, "format")).value_or("mp3");
   item.state = textOf(jsonAt(json, "state")).value_or(itemState::queued);
-  item.progress = intOf(jsonAt(json, "progress")).value_or(0);
+  item.progress = integerAs<int>(jsonAt(json, "progress")).value_or(0);
   item.speed = textOf(jsonAt(json, "speed"));
   item.path = textOf(jsonAt(json, "path"));
-  item.attempts = intOf(jsonAt(json, "attempts")).value_or(0);
+  item.attempts = integerAs<int>(jsonAt(json, "attempts")).value_or(0);
   item.sourceUrl = textOf(jsonAt(json, "sourceUrl"));
   item.matchedBy = textOf(jsonAt(json, "matchedBy"));
   if (jsonAt(json, "matchConfidence").is_number())
@@ -109,10 +100,9 @@ void from_json(const Json& json, QueueItem& item) {
     item.candidates = catalogue::listFromJson<finder::SourceCandidate>(jsonAt(json, "candidates"));
   item.replaces = textOf(jsonAt(json, "replaces"));
   item.sourceCodec = textOf(jsonAt(json, "sourceCodec"));
-  item.sourceBitrate = catalogue::integerOf(jsonAt(json, "sourceBitrate"));
-  item.sourceRate = intOf(jsonAt(json, "sourceRate"));
-  if (jsonAt(json, "removed").is_boolean() && jsonAt(json, "removed").get<bool>())
-    item.removed = true;
+  item.sourceBitrate = integerOf(jsonAt(json, "sourceBitrate"));
+  item.sourceRate = integerAs<int>(jsonAt(json, "sourceRate"));
+  if (flagOf(jsonAt(json, "removed")).value_or(false)) item.removed = true;
 }
 
 void from_json(const Json& json, EnqueueRequest& request) {
@@ -127,7 +117,7 @@ void from_json(const Json& json, EnqueueRequest& request) {
     for (const auto& [id, url] : jsonAt(json, "sources").items())
       if (auto text = textOf(url)) request.sources[id] = *text;
   }
-  request.force = jsonAt(json, "force").is_boolean() && jsonAt(json, "force").get<bool>();
+  request.force = flagOf(jsonAt(json, "force")).value_or(false);
   request.format = textOf(jsonAt(json, "format"));
 }
 

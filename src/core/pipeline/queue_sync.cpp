@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <map>
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/batch_playlist.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -44,9 +44,7 @@ std::string fileNameOf(const std::string& path) {
 void DownloadQueue::setKeepInSync(const std::string& batchId, bool on) {
   Batch* batch = batches_.find(batchId);
   if (!batch) return;
-  batch->keepInSync = on ? std::optional(true) : std::nullopt;
-  touch(*batch);
-  changed();
+  Change(*this).batch(*batch).keepInSync = on ? std::optional(true) : std::nullopt;
 }
 
 Task<SyncReport> DownloadQueue::checkBatch(std::string batchId) {
@@ -75,14 +73,13 @@ Task<SyncReport> DownloadQueue::syncSource(std::string source) {
   request.tracks = std::move(listing.tracks);
   co_await enqueue(request);
   SyncReport report;
+  Change change(*this);
   for (const auto& batch : batches_) {
     if (batch->source != source) continue;
-    batch->keepInSync = true;
+    change.batch(*batch).keepInSync = true;
     batch->checkedAt = nowMs();
-    touch(*batch);
     report = SyncReport{batch->id, batch->title, static_cast<int>(request.tracks.size()), 0, {}};
   }
-  changed();
   co_return report;
 }
 
@@ -111,76 +108,67 @@ Task<SyncReport> DownloadQueue::runCheck(std::string batchId) {
     report.error = kGone;
     co_return report;
   }
-  batch->checkedAt = nowMs();
-  batch->checkError = report.error;
-  touch(*batch);
-  if (report.error) {
-    changed();
-    co_return report;
-  }
-
-  // An artist batch holds its top tracks beside the discography; only what
-  // came from the releases (it has a sub-folder) can leave with them.
-  bool artist = source->starts_with("artist:");
-  bool podcast = source->starts_with("podcast:");
-  std::vector<catalogue::Placement> places = placesOf(listing);
-  std::map<std::string, std::size_t> listed;
-  int after = 0;
-  for (std::size_t i = 0; i < listing.tracks.size(); ++i) {
-    listed.emplace(listing.tracks[i].id, i);
-    after = std::max(after, places[i].order + 1);
-  }
-
-  std::set<std::string> held;
-  std::optional<std::size_t> firstHeld;
-  std::optional<std::string> format;
   std::vector<std::string> newlyRemoved;
-  for (const QueueItem& copy : batchItems(batchId)) {
-    QueueItem& item = *items_.find(copy.key);
-    held.insert(item.track.id);
-    if (!item.removed) format = item.format;
-    auto place = listed.find(item.track.id);
-    int index = item.index;
-    if (place != listed.end()) {
-      if (item.removed) {
-        item.removed.reset();
-        touch(item);
-      }
-      index = places[place->second].order;
-      firstHeld = std::min(firstHeld.value_or(place->second), place->second);
-    } else if (!artist || item.subfolder) {
-      if (!item.removed) {
-        item.removed = true;
-        newlyRemoved.push_back(item.key);
-        touch(item);
-      }
-      // What left the source follows what it still lists, in its old order.
-      index = after++;
-    }
-    if (index != item.index) {
-      item.index = index;
-      touch(item);
-    }
-  }
-  report.removed = static_cast<int>(newlyRemoved.size());
-
   EnqueueRequest request;
-  request.source = source;
-  request.title = listing.title.empty() ? batch->title : listing.title;
-  request.cover = listing.cover ? listing.cover : batch->cover;
-  request.format = format;
-  request.placement.emplace();
-  for (std::size_t i = 0; i < listing.tracks.size(); ++i) {
-    const catalogue::Track& track = listing.tracks[i];
-    // A feed keeps its old episodes: only those above the newest one the
-    // batch holds are new.
-    if (podcast && firstHeld && i >= *firstHeld) continue;
-    if (!held.insert(track.id).second) continue;
-    request.tracks.push_back(track);
-    request.placement->push_back(places[i]);
+  {
+    Change change(*this);
+    change.batch(*batch).checkedAt = nowMs();
+    batch->checkError = report.error;
+    if (report.error) co_return report;
+
+    // An artist batch holds its top tracks beside the discography; only what
+    // came from the releases (it has a sub-folder) can leave with them.
+    bool artist = source->starts_with("artist:");
+    bool podcast = source->starts_with("podcast:");
+    std::vector<catalogue::Placement> places = placesOf(listing);
+    std::map<std::string, std::size_t> listed;
+    int after = 0;
+    for (std::size_t i = 0; i < listing.tracks.size(); ++i) {
+      listed.emplace(listing.tracks[i].id, i);
+      after = std::max(after, places[i].order + 1);
+    }
+
+    std::set<std::string> held;
+    std::optional<std::size_t> firstHeld;
+    std::optional<std::string> format;
+    for (const QueueItem& copy : batchItems(batchId)) {
+      QueueItem& item = *items_.find(copy.key);
+      held.insert(item.track.id);
+      if (!item.removed) format = item.format;
+      auto place = listed.find(item.track.id);
+      int index = item.index;
+      if (place != listed.end()) {
+        if (item.removed) change.item(item).removed.reset();
+        index = places[place->second].order;
+        firstHeld = std::min(firstHeld.value_or(place->second), place->second);
+      } else if (!artist || item.subfolder) {
+        if (!item.removed) {
+          change.item(item).removed = true;
+          newlyRemoved.push_back(item.key);
+        }
+        // What left the source follows what it still lists, in its old order.
+        index = after++;
+      }
+      if (index != item.index) change.item(item).index = index;
+    }
+    report.removed = static_cast<int>(newlyRemoved.size());
+
+    request.source = source;
+    request.title = listing.title.empty() ? batch->title : listing.title;
+    request.cover = listing.cover ? listing.cover : batch->cover;
+    request.format = format;
+    request.placement.emplace();
+    for (std::size_t i = 0; i < listing.tracks.size(); ++i) {
+      const catalogue::Track& track = listing.tracks[i];
+      // A feed keeps its old episodes: only those above the newest one the
+      // batch holds are new.
+      if (podcast && firstHeld && i >= *firstHeld) continue;
+      if (!held.insert(track.id).second) continue;
+      request.tracks.push_back(track);
+      request.placement->push_back(places[i]);
+    }
+    report.added = static_cast<int>(request.tracks.size());
   }
-  report.added = static_cast<int>(request.tracks.size());
-  changed();
   SettingsView view{settings_.store().get()};
   // Before the batch takes the new title, which writes its playlist file.
   if (request.title != batch->title)
@@ -190,10 +178,9 @@ Task<SyncReport> DownloadQueue::runCheck(std::string batchId) {
   if (!*alive) co_return report;
   batch = batches_.find(batchId);
   if (!batch) co_return report;
-  batch->newCount = report.added > 0 ? std::optional(report.added) : std::nullopt;
+  Change(*this).batch(*batch).newCount =
+      report.added > 0 ? std::optional(report.added) : std::nullopt;
   report.title = batch->title;
-  touch(*batch);
-  changed();
   if (view.moveRemoved() && !newlyRemoved.empty())
     co_await setAside(newlyRemoved, folderOf(*batch, view.downloadDir()));
   if (!*alive) co_return report;
@@ -207,8 +194,8 @@ Task<SyncReport> DownloadQueue::runCheck(std::string batchId) {
 Task<void> DownloadQueue::setAside(std::vector<std::string> keys, std::string folder) {
   auto alive = alive_;
   Host& host = client_.host();
-  std::string inside = folder + std::string(bridge::sep);
-  std::string aside = bridge::join({folder, kRemovedFolder});
+  std::string inside = folder + std::string(paths::sep);
+  std::string aside = paths::join({folder, kRemovedFolder});
   for (const std::string& key : keys) {
     QueueItem* item = items_.find(key);
     if (!item || !item->removed || !item->path || !item->path->starts_with(inside)) continue;
@@ -221,7 +208,7 @@ Task<void> DownloadQueue::setAside(std::vector<std::string> keys, std::string fo
     std::string to;
     try {
       if (!co_await host.exists(from)) continue;
-      to = co_await uniquePath(host, bridge::join({aside, fileNameOf(from)}));
+      to = co_await uniquePath(host, paths::join({aside, fileNameOf(from)}));
       co_await host.moveFile(from, to);
     } catch (const std::exception&) {
       // It stays where it is; nothing is lost.
@@ -236,16 +223,14 @@ Task<void> DownloadQueue::setAside(std::vector<std::string> keys, std::string fo
     }
     if (!*alive) co_return;
     if (QueueItem* moved = items_.find(key)) {
-      moved->path = to;
-      touch(*moved);
+      Change change(*this);
+      change.item(*moved).path = to;
       if (auto entry = library_.find(moved->track.id);
           entry != library_.end() && entry->second == from) {
         entry->second = to;
-        libraryText_.reset();
-        pending_.library.insert(moved->track.id);
+        change.library(moved->track.id);
       }
     }
-    changed();
     // queue.json names the file where it is now before anything else moves.
     co_await saveNow();
     if (!*alive) co_return;

@@ -57,7 +57,7 @@ std::string publishedDigest(const Json& release, const std::string& asset, const
   return hex;
 }
 
-ScriptRuntime::ScriptRuntime(bridge::HostClient& client, Platform platform,
+ScriptRuntime::ScriptRuntime(HostClient& client, Platform platform,
                              std::function<void(const Edit&)> change)
     : client_(client), platform_(std::move(platform)), change_(std::move(change)) {}
 

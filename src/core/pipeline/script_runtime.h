@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/pipeline/platform.h"
 #include "core/pipeline/tool_paths.h"
 #include "core/runtime/json.h"
@@ -43,8 +43,7 @@ class ScriptRuntime {
   using Edit = std::function<void(RuntimeState&)>;
 
   // `change` applies an edit to the runtime's part of the engine state.
-  ScriptRuntime(bridge::HostClient& client, Platform platform,
-                std::function<void(const Edit&)> change);
+  ScriptRuntime(HostClient& client, Platform platform, std::function<void(const Edit&)> change);
 
   // The path of a usable runtime, kept once it is in place. Fails with
   // "Couldn’t fetch the script runtime: …" when there is none; a fetched one
@@ -57,7 +56,7 @@ class ScriptRuntime {
   Task<std::optional<std::string>> recordedTag(const std::string& record);
   Task<void> fetch(const std::string& asset, const std::string& target);
 
-  bridge::HostClient& client_;
+  HostClient& client_;
   Platform platform_;
   std::function<void(const Edit&)> change_;
   std::optional<std::string> provided_;

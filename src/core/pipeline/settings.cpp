@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/bridge/path_text.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -111,7 +111,7 @@ std::optional<std::string> refusalOf(const std::string& key, const Json& value) 
 
 Settings defaultSettings(const Dirs& dirs) {
   Settings defaults = Json::object();
-  defaults["downloadDir"] = bridge::join({dirs.music.value_or(dirs.data), "Sondrel"});
+  defaults["downloadDir"] = paths::join({dirs.music.value_or(dirs.data), "Sondrel"});
   defaults["lyrics"] = true;
   defaults["concurrency"] = kDefaultConcurrency;
   defaults["theme"] = "dark";

@@ -36,9 +36,9 @@ int percentOf(std::int64_t received, std::optional<std::int64_t> total) {
   return static_cast<int>(std::floor(100.0 * received / *total + 0.5));
 }
 
-Task<void> installStaged(bridge::HostClient& client, StagedInstall install) {
+Task<void> installStaged(HostClient& client, StagedInstall install) {
   auto staged = stagedPath(install.target);
-  bridge::DownloadOptions download;
+  DownloadOptions download;
   download.sha256 = install.sha256;
   download.onProgress = install.onProgress;
   co_await client.download(install.url, staged, download);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 
 namespace sondrel::pipeline {
 
@@ -17,12 +17,12 @@ struct StagedInstall {
   std::string sha256;
   // Names the program in "The downloaded <name> did not start: …".
   std::string name;
-  bridge::ProgressCallback onProgress;
+  ProgressCallback onProgress;
 };
 
 // Fails with the downloader's message or the failed start's; the target is
 // untouched then, and the ".new" file stays where the failure left it.
-Task<void> installStaged(bridge::HostClient& client, StagedInstall install);
+Task<void> installStaged(HostClient& client, StagedInstall install);
 
 std::string stagedPath(const std::string& target);
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <mutex>
 
+#include "core/runtime/staging_path.h"
 #include "core/runtime/utf8.h"
 #include "host/path_inside.h"
-#include "host/staging_path.h"
 #include "host/windows/file_paths.h"
 #include "host/windows/owned_handle.h"
 #include "host/windows/wide_text.h"

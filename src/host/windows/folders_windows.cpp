@@ -3,7 +3,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "host/app_identity.h"
+#include "core/runtime/app_identity.h"
 #include "host/windows/wide_text.h"
 
 namespace sondrel {

@@ -60,7 +60,7 @@ void AppKit::saveQueue(const Json& state) {
 
 void AppKit::start() {
   core =
-      std::make_unique<Core>(host, [this](pipeline::EngineManager&, bridge::HostClient&,
+      std::make_unique<Core>(host, [this](pipeline::EngineManager&, HostClient&,
                                           pipeline::LyricsLookup&, const pipeline::SettingsStore&) {
         pipeline::PipelineServices services;
         // The engine leaves a file of the given name, but meets a bot check in

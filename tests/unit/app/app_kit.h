@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/updater/updater.h"
 #include "core/app/app_service.h"
 #include "core/runtime/app_loop.h"
 #include "tests/support/temp_folder.h"

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "core/app/page_api.h"
-#include "core/bridge/path_text.h"
+#include "core/runtime/app_identity.h"
 #include "core/runtime/clock.h"
-#include "host/app_identity.h"
+#include "core/runtime/path_text.h"
 #include "tests/unit/app/app_kit.h"
 
 namespace sondrel::app::testing {
@@ -163,7 +163,7 @@ TEST_F(SavedHistory, PlaySourceTakesTheSavedFileThenTheLibraryThenTheEpisodeThen
     ASSERT_TRUE(fetched.ok) << fetched.body.dump();
     fetchedPath = tokenPath(fetched.body);
     ASSERT_TRUE(fetchedPath);
-    EXPECT_TRUE(fetchedPath->starts_with(bridge::join({kit.host.folders().temp, "play", ""})))
+    EXPECT_TRUE(fetchedPath->starts_with(paths::join({kit.host.folders().temp, "play", ""})))
         << *fetchedPath;
   }
   EXPECT_EQ(kit.engineRuns, 1);
@@ -256,7 +256,7 @@ TEST(QueueEvents, TheHoldReachesThePageAndResumingEndsIt) {
   auto followUntil = [&](auto done) {
     kit.loop.run([&]() -> Task<void> {
       while (!done()) co_await yieldNow();
-      co_await sleep(3 * QueueEvents::kSpellMs);
+      co_await sleep(3 * QueueEvents::kGatherMs);
     }());
     for (const auto& [name, event] : kit.events()) {
       if (name != "queue" || event["version"] <= mirror["version"]) continue;
@@ -294,7 +294,7 @@ TEST(QueueEvents, ChangesCloseTogetherGoOutAsOneEvent) {
   kit.call("remove_batch", {{"batchId", batchId}});
   kit.call("enqueue",
            {{"source", "album:y"}, {"title", "Y"}, {"tracks", {track("c", "unmatched")}}});
-  kit.loop.run([]() -> Task<void> { co_await sleep(3 * QueueEvents::kSpellMs); }());
+  kit.loop.run([]() -> Task<void> { co_await sleep(3 * QueueEvents::kGatherMs); }());
   Json last = kit.call("queue_snapshot").body;
 
   std::vector<Json> events;
@@ -418,7 +418,7 @@ TEST(PageApiWithoutAWindow, DesktopCommandsSaySoAndTheRestWork) {
 TEST(PageApi, AnswersTheNoticesBesideTheProgramAndSaysWhenTheyAreMissing) {
   AppKit kit(false);
   kit.start();
-  auto notices = bridge::join({kit.host.folders().resources, SONDREL_NOTICES_FILE});
+  auto notices = paths::join({kit.host.folders().resources, SONDREL_NOTICES_FILE});
   EXPECT_EQ(kit.call("third_party_notices").body, (Json{{"error", notices + " is missing"}}));
   fs::create_directories(kit.host.folders().resources);
   writeWholeFile(notices, "Sondrel 1.0: licence and third-party notices\n\nÜber…\n");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/updater/updater.h"
+#include "app_shell/updater/updater.h"
 #include "tests/unit/app/app_kit.h"
 
 namespace sondrel::app::testing {

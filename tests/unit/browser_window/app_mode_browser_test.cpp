@@ -3,9 +3,9 @@
 
 #include <map>
 
-#include "host/platform/browser/app_mode_arguments.h"
-#include "host/platform/browser/browser_choice.h"
-#include "host/platform/browser/window_lifetime.h"
+#include "app_shell/platform/browser/app_mode_arguments.h"
+#include "app_shell/platform/browser/browser_choice.h"
+#include "app_shell/platform/browser/window_lifetime.h"
 
 namespace sondrel::platform {
 namespace {

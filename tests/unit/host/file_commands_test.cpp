@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/runtime/app_loop.h"
-#include "host/staging_path.h"
+#include "core/runtime/staging_path.h"
 #include "host/system_host.h"
 #include "host/x_path.h"
 #include "tests/support/temp_folder.h"
@@ -20,23 +20,6 @@ namespace fs = std::filesystem;
 using testing::readWholeFile;
 using testing::TempFolder;
 using testing::writeWholeFile;
-
-TEST(StagingPath, ReplacesTheExtensionOrAppendsOne) {
-  struct Case {
-    const char* path;
-    const char* expected;
-  };
-  for (auto [path, expected] : {Case{"/d/settings.json", "/d/settings.tmp"},
-                                {"/d/x.txt", "/d/x.tmp"},
-                                {"/d/archive.tar.gz", "/d/archive.tar.tmp"},
-                                {"/d/README", "/d/README.tmp"},
-                                {"/d/.profile", "/d/.profile.tmp"},
-                                {"/d.dir/name", "/d.dir/name.tmp"},
-                                {"plain", "plain.tmp"}}) {
-    EXPECT_EQ(stagingPath(path, "tmp"), expected) << path;
-  }
-  EXPECT_EQ(stagingPath("/m/song.mp3", "part"), "/m/song.part");
-}
 
 TEST(XPath, DecodesPercentEscapesOnly) {
   struct Case {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "core/bridge/path_text.h"
 #include "core/runtime/app_loop.h"
 #include "core/runtime/endpoints.h"
+#include "core/runtime/path_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/temp_folder.h"
@@ -73,7 +73,7 @@ class EngineManagerTest : public ::testing::Test {
   testing::FixtureServer server;
   testing::TempFolder temp;
   testing::TestHost host{temp.path()};
-  bridge::HostClient client{host};
+  HostClient client{host};
   EngineManager manager{client};
   std::vector<EngineState> states;
 };
@@ -220,11 +220,11 @@ TEST(PlatformTools, AssetAndFileNamesFollowTheSystem) {
     SCOPED_TRACE(platform.system + " " + platform.machine);
     EXPECT_EQ(engineAsset(platform), asset);
     auto paths = toolPathsFor(dirs, platform);
-    EXPECT_EQ(paths.ytdlp, bridge::join({"D/tools", engine}));
-    EXPECT_EQ(paths.qjs, bridge::join({"P", shipped}));
-    EXPECT_EQ(paths.fetchedQjs, bridge::join({"D/tools", fetched}));
-    EXPECT_EQ(paths.record, bridge::join({"D/tools", "yt-dlp.json"}));
-    EXPECT_EQ(paths.qjsRecord, bridge::join({"D/tools", "qjs.json"}));
+    EXPECT_EQ(paths.ytdlp, paths::join({"D/tools", engine}));
+    EXPECT_EQ(paths.qjs, paths::join({"P", shipped}));
+    EXPECT_EQ(paths.fetchedQjs, paths::join({"D/tools", fetched}));
+    EXPECT_EQ(paths.record, paths::join({"D/tools", "yt-dlp.json"}));
+    EXPECT_EQ(paths.qjsRecord, paths::join({"D/tools", "qjs.json"}));
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/download_error.h"
 #include "core/pipeline/video_address.h"
+#include "core/runtime/path_text.h"
 
 namespace sondrel::pipeline {
 namespace {
@@ -17,7 +17,7 @@ TEST(EngineArguments, FixedOrderWithTheFolderTemplateAndQuickJs) {
       "--progress", "--color", "never", "--progress-template",
       "download:SONDREL %(progress._percent_str)s %(progress._speed_str)s", "-f",
       "bestaudio[ext=m4a]/bestaudio[acodec=opus]/bestaudio", "-o",
-      bridge::join({"/tmp/work/item-1", "source.%(ext)s"}), "--no-mtime", "--retries", "3", "--fragment-retries", "3",
+      paths::join({"/tmp/work/item-1", "source.%(ext)s"}), "--no-mtime", "--retries", "3", "--fragment-retries", "3",
       "--socket-timeout", "20", "--throttled-rate", "100K", "--no-js-runtimes", "--js-runtimes",
       "quickjs:/opt/sondrel/qjs", "--print", "after_move:SONDRELFILE %(filepath)s",
       "--no-simulate", "--", "https://www.youtube.com/watch?v=x"};

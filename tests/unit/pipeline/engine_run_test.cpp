@@ -65,7 +65,7 @@ class EngineRunTest : public ::testing::Test {
   testing::ScopedFakeClock clock;
   testing::TempFolder temp;
   testing::TestHost host{temp.path()};
-  bridge::HostClient client{host};
+  HostClient client{host};
   EngineManager engines{client};
   std::vector<std::pair<double, std::optional<std::string>>> progress;
 };

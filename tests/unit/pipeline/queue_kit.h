@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge/host_client.h"
+#include "core/host_client/host_client.h"
 #include "core/media/encode_track.h"
 #include "core/pipeline/download_queue.h"
 #include "core/pipeline/lyrics.h"
@@ -71,7 +71,7 @@ class QueueKit {
   ScopedFakeClock clock;
   TestHost host;
   AppLoop loop;
-  bridge::HostClient client{host};
+  HostClient client{host};
   SettingsStore settings{host};
   LyricsLookup lyrics;
   std::unique_ptr<media::TrackEncoder> encoder;

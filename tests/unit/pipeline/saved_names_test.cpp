@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/bridge/path_text.h"
 #include "core/pipeline/naming.h"
 #include "core/runtime/app_loop.h"
+#include "core/runtime/path_text.h"
 #include "core/runtime/utf8_path.h"
 #include "host/system_host.h"
 #include "tests/support/temp_folder.h"
@@ -55,12 +55,12 @@ TEST(SavedNames, MadeFilesComeBackUnderTheirNames) {
     auto fileName = trackFileName(track, 1) + ".mp3";
     EXPECT_EQ(folderName, folder);
     EXPECT_EQ(fileName, file);
-    auto path = bridge::join({root.path(), folderName, fileName});
+    auto path = paths::join({root.path(), folderName, fileName});
     AppLoop loop;
     loop.run([&]() -> Task<void> {
       co_await host.writeFile(path, Bytes{'I', 'D', '3'});
       EXPECT_EQ(co_await host.listDir(root.path()), std::vector<std::string>{folderName});
-      EXPECT_EQ(co_await host.listDir(bridge::join({root.path(), folderName})),
+      EXPECT_EQ(co_await host.listDir(paths::join({root.path(), folderName})),
                 std::vector<std::string>{fileName});
     }());
     EXPECT_EQ(plainRead(path), "ID3");
@@ -75,8 +75,8 @@ TEST(SavedNames, APathOverTwoHundredSixtyCharactersWorks) {
   Track track;
   track.title = std::string(300, 't');
   track.artists = {ArtistRef{std::string(100, 'a'), std::nullopt}};
-  auto path = bridge::join({root.path(), safeName(std::string(120, 'b')),
-                            safeName(std::string(120, 'd')), trackFileName(track, 7) + ".mp3"});
+  auto path = paths::join({root.path(), safeName(std::string(120, 'b')),
+                           safeName(std::string(120, 'd')), trackFileName(track, 7) + ".mp3"});
   ASSERT_GT(path.size(), 260u);
   AppLoop loop;
   loop.run([&]() -> Task<void> {
@@ -86,7 +86,7 @@ TEST(SavedNames, APathOverTwoHundredSixtyCharactersWorks) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ID3");
     co_await host.moveFile(path, path + ".moved");
     EXPECT_FALSE(co_await host.exists(path));
-    co_await host.removePath(bridge::join({root.path(), safeName(std::string(120, 'b'))}));
+    co_await host.removePath(paths::join({root.path(), safeName(std::string(120, 'b'))}));
     EXPECT_TRUE((co_await host.listDir(root.path())).empty());
   }());
 }

@@ -70,7 +70,7 @@ class ScriptRuntimeTest : public ::testing::Test {
   testing::RoutedHosts routed{{"api.github.com", "github.com"}, server};
   testing::TempFolder temp;
   testing::TestHost host{temp.path()};
-  bridge::HostClient client{host};
+  HostClient client{host};
 };
 
 TEST_F(ScriptRuntimeTest, FirstStartFetchesAndVerifiesItAndTheNextStartMakesNoRequest) {

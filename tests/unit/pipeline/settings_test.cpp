@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/bridge/path_text.h"
 #include "core/runtime/app_loop.h"
+#include "core/runtime/path_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
@@ -38,7 +38,7 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, DefaultsWithoutAFile) {
   auto settings = load();
-  EXPECT_EQ(settings["downloadDir"], bridge::join({temp / "Music", "Sondrel"}));
+  EXPECT_EQ(settings["downloadDir"], paths::join({temp / "Music", "Sondrel"}));
   EXPECT_EQ(settings["concurrency"], 3);
   EXPECT_EQ(settings["format"], "mp3");
   EXPECT_EQ(settings["theme"], "dark");
@@ -49,7 +49,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
 
 TEST_F(SettingsTest, WithoutAMusicFolderTheDataFolderHoldsDownloads) {
   host.folders().music.reset();
-  EXPECT_EQ(load()["downloadDir"], bridge::join({temp / "data", "Sondrel"}));
+  EXPECT_EQ(load()["downloadDir"], paths::join({temp / "data", "Sondrel"}));
 }
 
 TEST_F(SettingsTest, FileKeysWinAndExtraKeysSurviveASave) {
@@ -117,7 +117,7 @@ TEST_F(SettingsTest, ADownloadDirThatIsNotAFullPathGivesTheDefault) {
     if (c.override) host.env()["SONDREL_DOWNLOAD_DIR"] = *c.override;
     SettingsStore fresh{host};
     EXPECT_EQ(loop.run(fresh.loadSettings())["downloadDir"],
-              bridge::join({temp / "Music", "Sondrel"}));
+              paths::join({temp / "Music", "Sondrel"}));
     host.env().erase("SONDREL_DOWNLOAD_DIR");
   }
 }

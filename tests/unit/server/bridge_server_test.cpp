@@ -1,4 +1,4 @@
-#include "host/server/bridge_server.h"
+#include "app_shell/server/bridge_server.h"
 
 #include <arpa/inet.h>
 #include <brotli/encode.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "host/server/request_guard.h"
+#include "app_shell/server/request_guard.h"
 #include "host/system_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"

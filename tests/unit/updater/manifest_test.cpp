@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app_shell/updater/update_manifest.h"
+#include "app_shell/updater/version_order.h"
 #include "core/runtime/json.h"
 #include "host/host.h"
-#include "host/updater/update_manifest.h"
-#include "host/updater/version_order.h"
 #include "tests/unit/updater/update_kit.h"
 
 namespace sondrel::updater {

@@ -1,4 +1,4 @@
-#include "host/updater/package_unpack.h"
+#include "app_shell/updater/package_unpack.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

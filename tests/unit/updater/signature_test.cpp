@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "app_shell/updater/minisign.h"
 #include "host/host.h"
-#include "host/updater/minisign.h"
 #include "tests/support/temp_folder.h"
 #include "tests/unit/updater/update_kit.h"
 

@@ -1,4 +1,4 @@
-#include "host/updater/updater.h"
+#include "app_shell/updater/updater.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app_shell/updater/updater.h"
 #include "core/runtime/app_loop.h"
-#include "host/updater/updater.h"
 #include "tests/support/test_host.h"
 
 namespace {
