@@ -9,6 +9,14 @@
 
 namespace sondrel::finder {
 
+// Runs of a script the artists' names are not written in, in a candidate's
+// title, that are no part of the track's title: "박정민" in "박정민 - 봄비"
+// for Yoon Seha's "봄비". Such a name may be the artist's or another
+// singer's.
+std::vector<std::string> foreignScriptNames(const SourceCandidate& candidate,
+                                            const std::string& title,
+                                            const std::vector<std::string>& artists);
+
 std::vector<std::string> aliasCandidates(const Candidates& candidates, const std::string& title,
                                          const std::vector<std::string>& artists,
                                          std::size_t limit = 5);

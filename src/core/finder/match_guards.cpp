@@ -85,6 +85,18 @@ bool farFromAShortTrack(const GuardContext& context, const Upload& upload,
   return !(d > 0 && d <= introAllowance(upload, duration));
 }
 
+// "Singer - Song" beside "Singer, Partner - Song" of a duet: the solo take,
+// when an upload of the same song credits everyone.
+bool soloTakeOfADuet(const GuardContext& context, const Upload& upload,
+                     const std::vector<Upload>& list, Stage stage) {
+  if (context.track().artists.size() < 2 || upload.namesEveryArtist) return false;
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    bool holdsTitle = other.fit == TitleFitKind::exact || other.fit == TitleFitKind::whole;
+    return other.namesEveryArtist && other.credit == Credit::ours && holdsTitle &&
+           !unwantedVersion(context, other, list, stage) && !liveMismatch(context, other, list, stage);
+  });
+}
+
 // "Rain" from a rain-sounds channel beside the song "Rain".
 bool anotherKindOfWork(const GuardContext&, const Upload& upload, const std::vector<Upload>&,
                        Stage) {
@@ -103,6 +115,7 @@ const std::vector<Guard> GUARDS = {
     {"another song of the same length", anotherSongOfTheLength},
     {"too far from a short track", farFromAShortTrack},
     {"another kind of work", anotherKindOfWork},
+    {"solo take of a duet", soloTakeOfADuet},
 };
 
 bool marksAVideo(const std::string& title) {
@@ -135,6 +148,7 @@ GuardContext::GuardContext(TrackView track, std::vector<std::string> names)
     : track_(std::move(track)),
       names_(std::move(names)),
       patterns_(artistPatterns(names_)),
+      trackArtists_(artistPatterns(track_.artists)),
       creditNames_(names_),
       fit_(track_.title, track_.album) {
   TagSet own = marksBeyondTitle(withoutNames(track_.title));
@@ -174,6 +188,11 @@ Upload GuardContext::read(const SourceCandidate& candidate) const {
   }
   for (const auto& word : ownOtherWork_) upload.otherWork.erase(word);
   upload.mentioned = mentionsArtist(names_, candidate.title, candidate.artists);
+  icu::UnicodeString credits = lowerCase(toUnicode(candidate.title));
+  for (const auto& uploader : candidate.artists) credits += lowerCase(toUnicode(" " + uploader));
+  upload.namesEveryArtist =
+      std::all_of(trackArtists_.begin(), trackArtists_.end(),
+                  [&](const ArtistPattern& pattern) { return pattern.findsIn(credits); });
   if (candidate.duration && track_.duration != 0) {
     upload.difference = *candidate.duration - track_.duration;
   }

@@ -49,6 +49,7 @@ struct Upload {
   bool ownChannel = false;                 // uploaded by the artist's own channel
   TagSet otherWork;                        // words of another kind of work (work_kind.h)
   bool mentioned = false;                  // names an artist in its title or uploaders
+  bool namesEveryArtist = false;           // names each of the track's artists there
   std::optional<std::int64_t> difference;  // seconds longer than the track
 };
 
@@ -71,6 +72,7 @@ class GuardContext {
   TrackView track_;
   std::vector<std::string> names_;
   std::vector<ArtistPattern> patterns_;
+  std::vector<ArtistPattern> trackArtists_;  // without the aliases
   CreditNames creditNames_;
   TitleFit fit_;
   TagSet own_;

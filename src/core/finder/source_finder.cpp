@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kFailureListSize = 15;
 constexpr std::int64_t kNoDurationDistance = 1'000'000'000;
 constexpr std::size_t kFallbacks = 2;
+// Spotify is asked about at most this many closest uploads in turn.
+constexpr std::size_t kForeignNameChecks = 3;
 
 std::vector<std::string> followedBy(std::vector<std::string> names,
                                     const std::vector<std::string>& more) {
@@ -116,12 +118,12 @@ class Run {
       }
       Candidates seen = prepared(*results);
       auto match = titleMatch(artists, seen);
-      if (!match) match = pickClosest(title, duration, admit(artists, seen), artists, false);
+      if (!match) match = co_await closestOfOurs(admit(artists, seen), false);
       if (match) co_return found(*match, "youtube", artists);
     }
 
     Candidates seen = prepared(list);
-    if (auto match = pickClosest(title, duration, admit(artists, seen), artists, true)) {
+    if (auto match = co_await closestOfOurs(admit(artists, seen), true)) {
       co_return found(*match, "live", artists);
     }
     if (auto match = soleArtistDurationMatch(artists, title, duration,
@@ -182,6 +184,24 @@ class Run {
     if (auto match = confirmedMatch(title, names, duration, kept)) return match;
     if (!guarded_) return std::nullopt;
     return introMatch(GuardContext(view_, names), names, kept);
+  }
+
+  // The closest upload by length, passing over one whose title names, in
+  // another script, someone Spotify says is not the track's artist.
+  Task<std::optional<SourceCandidate>> closestOfOurs(Candidates kept, bool allowLive) {
+    const auto& [title, artists, duration, ids] = judged_;
+    for (std::size_t asked = 0;; ++asked) {
+      auto match = pickClosest(title, duration, kept, artists, allowLive);
+      if (!match || !guarded_ || ids.empty() || asked == kForeignNameChecks) co_return match;
+      auto names = foreignScriptNames(*match, terms_.title, terms_.artists);
+      if (names.empty()) co_return match;
+      for (const auto& name : names) {
+        if (co_await artistIdentity(name, ids, services_.spotify) != Identity::someoneElse) {
+          co_return match;
+        }
+      }
+      std::erase_if(kept, [&](const SourceCandidate& c) { return c.url == match->url; });
+    }
   }
 
   // The candidates as the rules see them, remembering each one as found.

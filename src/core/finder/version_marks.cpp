@@ -49,6 +49,10 @@ const std::vector<Mark> kWordMarks = {
     {"female version", {"female version"}},
     {"tiktok", {"tiktok", "tik tok"}},
     {"demo", {"demo"}},
+    {"session", {"session", "sessions"}},
+    {"stripped", {"stripped", "stripped back", "stripped down"}},
+    {"alternate take", {"alternate take", "alternative take", "alt take", "outtake", "rehearsal"}},
+    {"re-recording", {"re-recorded", "rerecorded", "re-recording", "rerecording", "re-record"}},
     {"distorted", {"earrape", "ear rape", "distorted"}},
     {"reversed", {"reversed", "backwards"}},
     {"loop", {"1 hour", "10 hours", "hour loop", "looped"}},
@@ -87,6 +91,12 @@ const std::map<std::string, std::string> kVariantMarks = {
 constexpr const char16_t* kSpeedFactor =
     u"(?<![a-z0-9.])[012]\\.[0-9]{1,2}\\s?x(?![a-z0-9])|(?<![a-z0-9])x\\s?[012]\\.[0-9]{1,2}(?![0-"
     u"9])";
+
+// "(Marlow's Version)", "(2023 Recording)": an artist's later recording of
+// an earlier song, not the song's first recording.
+constexpr const char16_t* kRerecording =
+    u"(?<![a-z0-9])[\\p{L}]+'s version(?![a-z0-9])|(?<![a-z0-9])(?:19|20)[0-9]{2} "
+    u"recording(?![a-z0-9])";
 
 struct WordTable {
   Pattern pattern;
@@ -144,6 +154,8 @@ TagSet versionMarks(const icu::UnicodeString& lowered) {
   }
   static const Pattern speedFactor = compilePattern(icu::UnicodeString(kSpeedFactor));
   if (findsIn(*speedFactor, lowered)) marks.insert("speed change");
+  static const Pattern rerecording = compilePattern(icu::UnicodeString(kRerecording));
+  if (findsIn(*rerecording, lowered)) marks.insert("re-recording");
   return marks;
 }
 

@@ -171,8 +171,9 @@ std::vector<LabelledTrack> loadLabelledSet() {
   return loaded("matching/labelled_set.json", Shape::records);
 }
 
-std::vector<LabelledTrack> loadHeldOutSet() {
-  const std::string relative = "matching_heldout/heldout_set.json";
+std::vector<LabelledTrack> loadHeldOutSet(HeldOut which) {
+  const std::string relative = which == HeldOut::first ? "matching_heldout/heldout_set.json"
+                                                       : "matching_unseen/unseen_set.json";
   if (!std::filesystem::exists(sondrel::testing::fixturePath(relative))) return {};
   return loaded(relative, Shape::answers);
 }

@@ -2,8 +2,9 @@
 // The labelled matching sets: catalogue tracks, the answers the video sites
 // and Spotify give to the finder's searches, and which videos hold each
 // track's recording. The first set (tests/fixtures/matching) keeps short
-// result records; the held-out set (tests/fixtures/matching_heldout), written
-// apart from the finder, keeps the services' answers as they come.
+// result records; the held-out sets (tests/fixtures/matching_heldout and
+// matching_unseen), each written apart from the finder, keep the services'
+// answers as they come.
 
 #include <map>
 #include <set>
@@ -29,8 +30,11 @@ struct LabelledTrack {
 };
 
 std::vector<LabelledTrack> loadLabelledSet();
-// Empty while the set is not in the tree.
-std::vector<LabelledTrack> loadHeldOutSet();
+// The held-out sets, in the services' answer shapes: the first one, since
+// tuned on, and the one written after it, which only measures. Empty while
+// the set is not in the tree.
+enum class HeldOut { first, unseen };
+std::vector<LabelledTrack> loadHeldOutSet(HeldOut which);
 
 // Search answers in the sites' own renderer shapes, from the set's short
 // result records.

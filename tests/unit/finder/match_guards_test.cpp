@@ -86,6 +86,18 @@ TEST(Guards, AnotherVersionThanTheTracksOwn) {
        video("Piano Club - Night Drive", "Piano Club", 240), ""},
       {"'speedway' is no speed mark", kNightDrive,
        video("Mara Vell - Night Drive (Speedway)", "x", 240), ""},
+      {"a streaming service's session", kNightDrive,
+       song("Night Drive - Spotify Session", {"Mara Vell"}, 241), "another version"},
+      {"a stripped take", kNightDrive, song("Night Drive (Stripped)", {"Mara Vell"}, 236),
+       "another version"},
+      {"an alternate take", kNightDrive,
+       video("Mara Vell - Night Drive (Alternate Take)", "Mara Vell", 244), "another version"},
+      {"a re-recording under the artist's name", kNightDrive,
+       song("Night Drive (Mara's Version)", {"Mara Vell"}, 242), "another version"},
+      {"a re-recording by its year", kNightDrive,
+       video("Mara Vell - Night Drive (2023 Recording)", "Mara Vell", 241), "another version"},
+      {"a year alone is no re-recording", kNightDrive,
+       video("Mara Vell - Night Drive (2019)", "Mara Vell", 240), ""},
   });
 }
 
@@ -128,6 +140,30 @@ TEST(Guards, TheTracksOwnVersionIsRequired) {
        song("Afterglow", {"Aurelian", "Kasper"}, 209, "Afterglow (Remixes)"), ""},
       {"a remaster mark is no version", track("Harbour Lights - 2011 Remaster", {"Mara Vell"}, 246),
        song("Harbour Lights", {"Mara Vell"}, 245), ""},
+      {"the first recording for a re-recording",
+       track("Night Drive (Mara's Version)", {"Mara Vell"}, 242),
+       song("Night Drive", {"Mara Vell"}, 240), "not the track's version"},
+      {"a session for a session track", track("Night Drive - Live Session", {"Mara Vell"}, 250),
+       video("Mara Vell - Night Drive | Live Session", "Mara Vell", 251), ""},
+  });
+}
+
+TEST(Guards, TheSoloTakeOfADuet) {
+  const catalogue::Track duet = track("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
+  const SourceCandidate solo = video("Bea Morrow - Open Window (Official Video)", "Bea Morrow", 220);
+  const SourceCandidate both = song("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
+  expectJudged({
+      {"beside the duet's own song", duet, solo, "solo take of a duet", Stage::byTitle, {both}},
+      {"the duet's song itself", duet, both, "", Stage::byTitle, {solo}},
+      {"a title that names the partner", duet,
+       video("Bea Morrow - Open Window ft. Alden Fitch", "Bea Morrow", 215), "", Stage::byTitle,
+       {both}},
+      {"when nothing credits both", duet, solo, "", Stage::byTitle,
+       {video("Open Window (Lyrics)", "lyric place", 214)}},
+      {"when only a live take credits both", duet, solo, "", Stage::byTitle,
+       {song("Open Window (Live)", {"Bea Morrow", "Alden Fitch"}, 231)}},
+      {"a solo track is never a duet", track("Open Window", {"Bea Morrow"}, 214), solo, "",
+       Stage::byTitle, {both}},
   });
 }
 

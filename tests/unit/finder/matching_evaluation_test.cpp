@@ -258,7 +258,9 @@ Evaluation evaluated(const std::string& name, const std::vector<LabelledTrack>& 
 }
 
 TEST(MatchingEvaluation, LabelsNameResultsOfTheirOwnTrack) {
-  for (const auto& set : {testing::loadLabelledSet(), testing::loadHeldOutSet()}) {
+  for (const auto& set :
+       {testing::loadLabelledSet(), testing::loadHeldOutSet(testing::HeldOut::first),
+        testing::loadHeldOutSet(testing::HeldOut::unseen)}) {
     for (const auto& labelled : set) {
       for (const auto& id : labelled.expected) {
         EXPECT_TRUE(labelled.titles.contains(id)) << labelled.key << ": " << id;
@@ -273,10 +275,14 @@ TEST(MatchingEvaluation, GuardsMeetTheirGoalsOnTheLabelledSet) {
   EXPECT_GE(evaluation.guarded.recall(), 0.93);
 }
 
-TEST(MatchingEvaluation, MeasuresTheHeldOutSet) {
-  std::vector<LabelledTrack> set = testing::loadHeldOutSet();
-  if (set.empty()) GTEST_SKIP() << "the held-out set is not in the tree";
-  evaluated("the held-out set", set);
+// The first held-out set has since been tuned on; the unseen one only measures.
+TEST(MatchingEvaluation, MeasuresTheHeldOutSets) {
+  for (auto [which, name] : {std::pair{testing::HeldOut::first, "the first held-out set"},
+                             std::pair{testing::HeldOut::unseen, "the unseen set"}}) {
+    std::vector<LabelledTrack> set = testing::loadHeldOutSet(which);
+    if (set.empty()) GTEST_SKIP() << name << " is not in the tree";
+    evaluated(name, set);
+  }
 }
 
 }  // namespace
