@@ -93,7 +93,8 @@ bool soloTakeOfADuet(const GuardContext& context, const Upload& upload,
   return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
     bool holdsTitle = other.fit == TitleFitKind::exact || other.fit == TitleFitKind::whole;
     return other.namesEveryArtist && other.credit == Credit::ours && holdsTitle &&
-           !unwantedVersion(context, other, list, stage) && !liveMismatch(context, other, list, stage);
+           !unwantedVersion(context, other, list, stage) &&
+           !liveMismatch(context, other, list, stage);
   });
 }
 

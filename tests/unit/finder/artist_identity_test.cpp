@@ -14,7 +14,8 @@ Json artist(const std::string& name, const std::string& id) {
 }
 
 TEST(ArtistIdentity, ArtistsOfExactlyTheNameDecide) {
-  const Json pines = Json::array({artist("Hollow Pines", "other"), artist("The Hollow Pines", "ours")});
+  const Json pines =
+      Json::array({artist("Hollow Pines", "other"), artist("The Hollow Pines", "ours")});
   struct Case {
     const char* name;
     std::string searched;

@@ -150,20 +150,36 @@ TEST(Guards, TheTracksOwnVersionIsRequired) {
 
 TEST(Guards, TheSoloTakeOfADuet) {
   const catalogue::Track duet = track("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
-  const SourceCandidate solo = video("Bea Morrow - Open Window (Official Video)", "Bea Morrow", 220);
+  const SourceCandidate solo =
+      video("Bea Morrow - Open Window (Official Video)", "Bea Morrow", 220);
   const SourceCandidate both = song("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
   expectJudged({
       {"beside the duet's own song", duet, solo, "solo take of a duet", Stage::byTitle, {both}},
       {"the duet's song itself", duet, both, "", Stage::byTitle, {solo}},
-      {"a title that names the partner", duet,
-       video("Bea Morrow - Open Window ft. Alden Fitch", "Bea Morrow", 215), "", Stage::byTitle,
+      {"a title that names the partner",
+       duet,
+       video("Bea Morrow - Open Window ft. Alden Fitch", "Bea Morrow", 215),
+       "",
+       Stage::byTitle,
        {both}},
-      {"when nothing credits both", duet, solo, "", Stage::byTitle,
+      {"when nothing credits both",
+       duet,
+       solo,
+       "",
+       Stage::byTitle,
        {video("Open Window (Lyrics)", "lyric place", 214)}},
-      {"when only a live take credits both", duet, solo, "", Stage::byTitle,
+      {"when only a live take credits both",
+       duet,
+       solo,
+       "",
+       Stage::byTitle,
        {song("Open Window (Live)", {"Bea Morrow", "Alden Fitch"}, 231)}},
-      {"a solo track is never a duet", track("Open Window", {"Bea Morrow"}, 214), solo, "",
-       Stage::byTitle, {both}},
+      {"a solo track is never a duet",
+       track("Open Window", {"Bea Morrow"}, 214),
+       solo,
+       "",
+       Stage::byTitle,
+       {both}},
   });
 }
 
