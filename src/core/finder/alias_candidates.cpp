@@ -40,9 +40,9 @@ std::vector<std::string> aliasCandidates(const Candidates& candidates, const std
   return found;
 }
 
-std::vector<std::string> foreignScriptNames(const SourceCandidate& candidate,
-                                            const std::string& title,
-                                            const std::vector<std::string>& artists) {
+std::vector<std::string> namesToTellApart(const SourceCandidate& candidate,
+                                          const std::string& title,
+                                          const std::vector<std::string>& artists) {
   const std::string compactTrackTitle = compactTitle(title);
   const CreditNames names(artists);
   std::vector<std::string> found;
@@ -51,6 +51,12 @@ std::vector<std::string> foreignScriptNames(const SourceCandidate& candidate,
     if (charCount(name) < 2 || names.sharesScript(lowerCase(name))) continue;
     if (compactTrackTitle.find(toUtf8(compactForm(name))) != std::string::npos) continue;
     found.push_back(toUtf8(name));
+  }
+  for (const auto& uploader : candidate.artists) {
+    bool exactly = std::any_of(artists.begin(), artists.end(), [&](const std::string& artist) {
+      return compactTitle(artist) == compactTitle(uploader);
+    });
+    if (!exactly && names.isOurs(lowerCase(toUnicode(uploader)))) found.push_back(trim(uploader));
   }
   return found;
 }

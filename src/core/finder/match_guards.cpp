@@ -19,9 +19,16 @@ constexpr std::int64_t kShortTolerancePercent = 12;
 constexpr std::int64_t kShortToleranceFloor = 5;
 // An anonymous upload this close to a credited one is taken for a copy.
 constexpr std::int64_t kCopyDistance = 3;
+// A duet's upload crediting only some of its singers this far off in length
+// is taken for a solo recording.
+constexpr std::int64_t kSoloTakeDistance = 3;
 
 bool hasLive(const TagSet& marks) {
   return marks.contains(kLiveMark);
+}
+
+bool holdsTheTitle(const Upload& upload) {
+  return upload.fit == TitleFitKind::exact || upload.fit == TitleFitKind::whole;
 }
 
 bool unwantedVersion(const GuardContext& context, const Upload& upload, const std::vector<Upload>&,
@@ -57,8 +64,7 @@ bool copyOfAnotherArtists(const GuardContext&, const Upload& upload,
     return false;
   }
   return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
-    bool holdsTitle = other.fit == TitleFitKind::exact || other.fit == TitleFitKind::whole;
-    return other.credit == Credit::someoneElse && holdsTitle && other.difference &&
+    return other.credit == Credit::someoneElse && holdsTheTitle(other) && other.difference &&
            std::llabs(*other.difference - *upload.difference) <= kCopyDistance;
   });
 }
@@ -85,17 +91,44 @@ bool farFromAShortTrack(const GuardContext& context, const Upload& upload,
   return !(d > 0 && d <= introAllowance(upload, duration));
 }
 
-// "Singer - Song" beside "Singer, Partner - Song" of a duet: the solo take,
-// when an upload of the same song credits everyone.
+// An upload that could stand for the track but for what the list compares.
+bool plainlyOurs(const GuardContext& context, const Upload& upload, const std::vector<Upload>& list,
+                 Stage stage) {
+  return upload.credit == Credit::ours && holdsTheTitle(upload) &&
+         !unwantedVersion(context, upload, list, stage) &&
+         !liveMismatch(context, upload, list, stage);
+}
+
+// "Singer - Song" for a duet: the solo take, when an upload of the same
+// song credits everyone, or when its length is another recording's (a video
+// may run longer by an intro, a song may not).
 bool soloTakeOfADuet(const GuardContext& context, const Upload& upload,
                      const std::vector<Upload>& list, Stage stage) {
   if (context.track().artists.size() < 2 || upload.namesEveryArtist) return false;
+  if (upload.difference) {
+    bool song = upload.candidate->provider == "ytmusic";
+    std::int64_t d = *upload.difference;
+    if (d <= -kSoloTakeDistance || (song && d >= kSoloTakeDistance)) return true;
+  }
   return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
-    bool holdsTitle = other.fit == TitleFitKind::exact || other.fit == TitleFitKind::whole;
-    return other.namesEveryArtist && other.credit == Credit::ours && holdsTitle &&
-           !unwantedVersion(context, other, list, stage) &&
-           !liveMismatch(context, other, list, stage);
+    return other.namesEveryArtist && plainlyOurs(context, other, list, stage);
   });
+}
+
+// "Harbour Road (2019 Remaster)" for the 2011 remaster; for the first
+// master, beside an upload that is no remaster.
+bool anotherRemaster(const GuardContext& context, const Upload& upload,
+                     const std::vector<Upload>& list, Stage stage) {
+  if (!upload.remaster) return false;
+  if (context.remaster()) return upload.remaster != context.remaster();
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    return !other.remaster && plainlyOurs(context, other, list, stage);
+  });
+}
+
+bool cleanEditOfExplicitLyrics(const GuardContext& context, const Upload& upload,
+                               const std::vector<Upload>&, Stage) {
+  return context.track().explicitLyrics && upload.clean;
 }
 
 // "Rain" from a rain-sounds channel beside the song "Rain".
@@ -117,6 +150,8 @@ const std::vector<Guard> GUARDS = {
     {"too far from a short track", farFromAShortTrack},
     {"another kind of work", anotherKindOfWork},
     {"solo take of a duet", soloTakeOfADuet},
+    {"another remaster", anotherRemaster},
+    {"clean edit of explicit lyrics", cleanEditOfExplicitLyrics},
 };
 
 bool marksAVideo(const std::string& title) {
@@ -135,6 +170,7 @@ TrackView trackView(const catalogue::Track& track) {
                  .artists = foldTexts(terms.artists),
                  .duration = terms.duration};
   if (track.album) view.album = foldText(*track.album);
+  view.explicitLyrics = track.explicit_.value_or(false);
   return view;
 }
 
@@ -161,6 +197,8 @@ GuardContext::GuardContext(TrackView track, std::vector<std::string> names)
     ownOtherWork_.insert(albumWork.begin(), albumWork.end());
   }
   own_ = withoutLive(std::move(own));
+  remaster_ = remasterYear(lowerCase(toUnicode(track_.title)));
+  if (!remaster_ && track_.album) remaster_ = remasterYear(lowerCase(toUnicode(*track_.album)));
 }
 
 icu::UnicodeString GuardContext::withoutNames(const std::string& text) const {
@@ -179,6 +217,9 @@ Upload GuardContext::read(const SourceCandidate& candidate) const {
   Upload upload{.candidate = &candidate, .withoutNames = withoutNames(candidate.title)};
   upload.fit = fit_.fitOf(upload.withoutNames);
   upload.marks = marksBeyondTitle(upload.withoutNames);
+  icu::UnicodeString beyondTitle = fit_.base().blankFirst(upload.withoutNames);
+  upload.remaster = remasterYear(beyondTitle);
+  upload.clean = saysClean(beyondTitle);
   if (candidate.album) upload.albumMarks = marksBeyondTitle(withoutNames(*candidate.album));
   upload.credit = creditOf(candidate, creditNames_, fit_.base());
   upload.ownChannel = fromOwnChannel(candidate, creditNames_);

@@ -57,6 +57,7 @@ const std::vector<Mark> kWordMarks = {
     {"reversed", {"reversed", "backwards"}},
     {"loop", {"1 hour", "10 hours", "hour loop", "looped"}},
     {"medley", {"medley"}},
+    {"short", {"#shorts", "#short"}},
 };
 
 // Matched as plain substrings; Chinese in its simplified form, since the
@@ -97,6 +98,10 @@ constexpr const char16_t* kSpeedFactor =
 constexpr const char16_t* kRerecording =
     u"(?<![a-z0-9])[\\p{L}]+'s version(?![a-z0-9])|(?<![a-z0-9])(?:19|20)[0-9]{2} "
     u"recording(?![a-z0-9])";
+
+constexpr const char16_t* kRemaster =
+    u"(?<![0-9])((?:19|20)[0-9]{2})\\s*(?:digital(?:ly)?\\s+)?remaster(?:ed)?(?![a-z])|"
+    u"remaster(?:ed)?\\s*(?:in\\s+)?((?:19|20)[0-9]{2})(?![0-9])";
 
 struct WordTable {
   Pattern pattern;
@@ -162,6 +167,23 @@ TagSet versionMarks(const icu::UnicodeString& lowered) {
 TagSet withoutLive(TagSet marks) {
   marks.erase(kLiveMark);
   return marks;
+}
+
+std::optional<int> remasterYear(const icu::UnicodeString& lowered) {
+  static const Pattern remaster = compilePattern(icu::UnicodeString(kRemaster));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(remaster->matcher(lowered, status));
+  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString year = matcher->group(1, status);
+  if (year.isEmpty()) year = matcher->group(2, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return std::stoi(toUtf8(year));
+}
+
+bool saysClean(const icu::UnicodeString& lowered) {
+  static const Pattern clean =
+      boundedPattern({"clean", "clean version", "censored", "radio edit", "radio version"});
+  return findsIn(*clean, lowered);
 }
 
 }  // namespace sondrel::finder

@@ -148,6 +148,43 @@ TEST(Guards, TheTracksOwnVersionIsRequired) {
   });
 }
 
+TEST(Guards, AnotherRemasterOrTheCleanEdit) {
+  const catalogue::Track remaster = track("Harbour Road - 2011 Remaster", {"Mara Vell"}, 246);
+  const catalogue::Track firstMaster = track("Harbour Road", {"Mara Vell"}, 245);
+  catalogue::Track explicitLyrics = track("Cold Cash", {"Rello Banks"}, 188);
+  explicitLyrics.explicit_ = true;
+  expectJudged({
+      {"a remaster of another year", remaster,
+       song("Harbour Road (2019 Remaster)", {"Mara Vell"}, 247), "another remaster"},
+      {"the remaster of the track's year", remaster,
+       song("Harbour Road (Remastered 2011)", {"Mara Vell"}, 246), ""},
+      {"a remaster for the first master, beside the first master's upload",
+       firstMaster,
+       song("Harbour Road (2020 Remaster)", {"Mara Vell"}, 246),
+       "another remaster",
+       Stage::byTitle,
+       {song("Harbour Road", {"Mara Vell"}, 245)}},
+      {"a remaster for the first master when it is all there is", firstMaster,
+       song("Harbour Road (2020 Remaster)", {"Mara Vell"}, 246), ""},
+      {"the clean edit of explicit lyrics", explicitLyrics,
+       song("Cold Cash (Clean)", {"Rello Banks"}, 188), "clean edit of explicit lyrics"},
+      {"the radio edit of explicit lyrics", explicitLyrics,
+       video("Rello Banks - Cold Cash (Radio Edit)", "Rello Banks", 187),
+       "clean edit of explicit lyrics"},
+      {"the clean edit of a track not marked explicit", track("Cold Cash", {"Rello Banks"}, 188),
+       song("Cold Cash (Clean)", {"Rello Banks"}, 188), ""},
+      {"a song named 'Clean'",
+       [] {
+         catalogue::Track made = track("Clean", {"Rello Banks"}, 200);
+         made.explicit_ = true;
+         return made;
+       }(),
+       song("Clean", {"Rello Banks"}, 200), ""},
+      {"a Short of the artist's own", track("Seconds", {"Pilar Mendez"}, 52),
+       video("Pilar Mendez - Seconds #shorts", "Pilar Mendez", 52), "another version"},
+  });
+}
+
 TEST(Guards, TheSoloTakeOfADuet) {
   const catalogue::Track duet = track("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
   const SourceCandidate solo =
@@ -174,6 +211,10 @@ TEST(Guards, TheSoloTakeOfADuet) {
        "",
        Stage::byTitle,
        {song("Open Window (Live)", {"Bea Morrow", "Alden Fitch"}, 231)}},
+      {"a song of one singer 3 s shorter than the duet", duet,
+       song("Open Window", {"Alden Fitch"}, 211), "solo take of a duet"},
+      {"a song of one singer at the duet's length", duet, song("Open Window", {"Bea Morrow"}, 215),
+       ""},
       {"a solo track is never a duet",
        track("Open Window", {"Bea Morrow"}, 214),
        solo,
