@@ -172,8 +172,11 @@ std::vector<LabelledTrack> loadLabelledSet() {
 }
 
 std::vector<LabelledTrack> loadHeldOutSet(HeldOut which) {
-  const std::string relative = which == HeldOut::first ? "matching_heldout/heldout_set.json"
-                                                       : "matching_unseen/unseen_set.json";
+  static const std::map<HeldOut, std::string> files = {
+      {HeldOut::first, "matching_heldout/heldout_set.json"},
+      {HeldOut::unseen, "matching_unseen/unseen_set.json"},
+      {HeldOut::blind, "matching_blind/blind_set.json"}};
+  const std::string& relative = files.at(which);
   if (!std::filesystem::exists(sondrel::testing::fixturePath(relative))) return {};
   return loaded(relative, Shape::answers);
 }
