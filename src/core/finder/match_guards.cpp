@@ -126,9 +126,19 @@ bool anotherRemaster(const GuardContext& context, const Upload& upload,
   });
 }
 
-bool cleanEditOfExplicitLyrics(const GuardContext& context, const Upload& upload,
-                               const std::vector<Upload>&, Stage) {
-  return context.track().explicitLyrics && upload.clean;
+// The clean edit of explicit lyrics, told by its title; or, of an explicit
+// song and its clean edit both on YouTube Music, the one the track is not,
+// told by the explicit mark.
+bool otherEditOfTheLyrics(const GuardContext& context, const Upload& upload,
+                          const std::vector<Upload>& list, Stage stage) {
+  bool wanted = context.track().explicitLyrics;
+  if (wanted && upload.clean) return true;
+  const auto marked = [](const Upload& each) { return each.candidate->provider == "ytmusic"; };
+  if (!marked(upload) || upload.candidate->explicitBadge == wanted) return false;
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    return marked(other) && other.candidate->explicitBadge == wanted &&
+           plainlyOurs(context, other, list, stage);
+  });
 }
 
 // "Rain" from a rain-sounds channel beside the song "Rain".
@@ -151,7 +161,7 @@ const std::vector<Guard> GUARDS = {
     {"another kind of work", anotherKindOfWork},
     {"solo take of a duet", soloTakeOfADuet},
     {"another remaster", anotherRemaster},
-    {"clean edit of explicit lyrics", cleanEditOfExplicitLyrics},
+    {"the other edit of the lyrics", otherEditOfTheLyrics},
 };
 
 bool marksAVideo(const std::string& title) {

@@ -28,6 +28,11 @@ SourceCandidate song(std::string title, Names artists, std::int64_t seconds,
           .provider = "ytmusic"};
 }
 
+SourceCandidate marked(SourceCandidate song) {
+  song.explicitBadge = true;
+  return song;
+}
+
 SourceCandidate video(std::string title, std::string channel, std::int64_t seconds) {
   return {.url = "https://www.youtube.com/watch?v=video",
           .title = std::move(title),
@@ -167,12 +172,26 @@ TEST(Guards, AnotherRemasterOrTheCleanEdit) {
       {"a remaster for the first master when it is all there is", firstMaster,
        song("Harbour Road (2020 Remaster)", {"Mara Vell"}, 246), ""},
       {"the clean edit of explicit lyrics", explicitLyrics,
-       song("Cold Cash (Clean)", {"Rello Banks"}, 188), "clean edit of explicit lyrics"},
+       song("Cold Cash (Clean)", {"Rello Banks"}, 188), "the other edit of the lyrics"},
       {"the radio edit of explicit lyrics", explicitLyrics,
        video("Rello Banks - Cold Cash (Radio Edit)", "Rello Banks", 187),
-       "clean edit of explicit lyrics"},
+       "the other edit of the lyrics"},
       {"the clean edit of a track not marked explicit", track("Cold Cash", {"Rello Banks"}, 188),
        song("Cold Cash (Clean)", {"Rello Banks"}, 188), ""},
+      {"the unmarked edit beside YouTube Music's explicit one",
+       explicitLyrics,
+       song("Cold Cash", {"Rello Banks"}, 188),
+       "the other edit of the lyrics",
+       Stage::byTitle,
+       {marked(song("Cold Cash", {"Rello Banks"}, 188))}},
+      {"the explicit edit beside the unmarked one, for a clean track",
+       track("Cold Cash", {"Rello Banks"}, 188),
+       marked(song("Cold Cash", {"Rello Banks"}, 188)),
+       "the other edit of the lyrics",
+       Stage::byTitle,
+       {song("Cold Cash", {"Rello Banks"}, 188)}},
+      {"the unmarked edit when it is the only one", explicitLyrics,
+       song("Cold Cash", {"Rello Banks"}, 188), ""},
       {"a song named 'Clean'",
        [] {
          catalogue::Track made = track("Clean", {"Rello Banks"}, 200);
