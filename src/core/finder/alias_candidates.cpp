@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/finder/artist_credit.h"
 #include "core/finder/artist_pattern.h"
 #include "core/finder/script_runs.h"
 #include "core/finder/unicode_text.h"
@@ -35,6 +36,27 @@ std::vector<std::string> aliasCandidates(const Candidates& candidates, const std
       found.push_back(toUtf8(name));
       if (found.size() >= limit) return found;
     }
+  }
+  return found;
+}
+
+std::vector<std::string> namesToTellApart(const SourceCandidate& candidate,
+                                          const std::string& title,
+                                          const std::vector<std::string>& artists) {
+  const std::string compactTrackTitle = compactTitle(title);
+  const CreditNames names(artists);
+  std::vector<std::string> found;
+  for (const auto& run : nonLatinRuns(candidate.title)) {
+    icu::UnicodeString name = trim(toUnicode(run));
+    if (charCount(name) < 2 || names.sharesScript(lowerCase(name))) continue;
+    if (compactTrackTitle.find(toUtf8(compactForm(name))) != std::string::npos) continue;
+    found.push_back(toUtf8(name));
+  }
+  for (const auto& uploader : candidate.artists) {
+    bool exactly = std::any_of(artists.begin(), artists.end(), [&](const std::string& artist) {
+      return compactTitle(artist) == compactTitle(uploader);
+    });
+    if (!exactly && names.isOurs(lowerCase(toUnicode(uploader)))) found.push_back(trim(uploader));
   }
   return found;
 }

@@ -1,5 +1,7 @@
 #include "core/finder/artist_identity.h"
 
+#include <algorithm>
+
 #include "core/catalogue/spotify_search.h"
 #include "core/finder/unicode_text.h"
 #include "core/runtime/future.h"
@@ -30,16 +32,32 @@ SpotifySearch catalogueSearch() {
   };
 }
 
-Task<bool> isArtistIdentity(std::string name, ArtistIds artistIds, SpotifySearch search) {
+Task<Identity> artistIdentity(std::string name, ArtistIds artistIds, SpotifySearch search) {
   std::string trimmed = trim(name);
-  if (trimmed.empty() || artistIds.empty()) co_return false;
+  if (trimmed.empty() || artistIds.empty()) co_return Identity::unknown;
   Json answer = co_await search(trimmed, kIdentityLimit);
+  // Artists of exactly this name decide when there are any: "Hollow Pines"
+  // is another band when both it and "The Hollow Pines" are listed.
+  std::vector<std::string> listed;
+  std::vector<std::string> sameName;
   for (const auto& item : listOf(jsonAt(answer, "artists", "items"))) {
     auto uri = textOf(jsonAt(item, "data", "uri"));
-    if (!uri) continue;
-    if (auto id = idOfUri(*uri); id && artistIds.contains(*id)) co_return true;
+    auto id = uri ? idOfUri(*uri) : std::nullopt;
+    if (!id) continue;
+    listed.push_back(*id);
+    auto named = textOf(jsonAt(item, "data", "profile", "name"));
+    if (named && compactTitle(*named) == compactTitle(trimmed)) sameName.push_back(*id);
   }
-  co_return false;
+  if (listed.empty()) co_return Identity::unknown;
+  const auto& deciding = sameName.empty() ? listed : sameName;
+  bool ours = std::any_of(deciding.begin(), deciding.end(),
+                          [&](const std::string& id) { return artistIds.contains(id); });
+  co_return ours ? Identity::ours : Identity::someoneElse;
+}
+
+Task<bool> isArtistIdentity(std::string name, ArtistIds artistIds, SpotifySearch search) {
+  co_return co_await artistIdentity(std::move(name), std::move(artistIds), std::move(search)) ==
+      Identity::ours;
 }
 
 Task<std::vector<std::string>> confirmAliases(std::vector<std::string> names, ArtistIds artistIds,

@@ -20,7 +20,11 @@ SpotifySearch catalogueSearch();
 
 using ArtistIds = std::set<std::string>;
 
-// True when Spotify lists an artist with one of `artistIds` for the name.
+// Whose name it is: ours when Spotify lists an artist with one of
+// `artistIds` for it (when it lists artists of exactly that name, only they
+// count), someone else's when it lists only others, unknown when nobody.
+enum class Identity { ours, someoneElse, unknown };
+Task<Identity> artistIdentity(std::string name, ArtistIds artistIds, SpotifySearch search);
 Task<bool> isArtistIdentity(std::string name, ArtistIds artistIds, SpotifySearch search);
 
 // The names, in order, that are confirmed; all checks run at once and a

@@ -19,9 +19,16 @@ constexpr std::int64_t kShortTolerancePercent = 12;
 constexpr std::int64_t kShortToleranceFloor = 5;
 // An anonymous upload this close to a credited one is taken for a copy.
 constexpr std::int64_t kCopyDistance = 3;
+// A duet's upload crediting only some of its singers this far off in length
+// is taken for a solo recording.
+constexpr std::int64_t kSoloTakeDistance = 3;
 
 bool hasLive(const TagSet& marks) {
   return marks.contains(kLiveMark);
+}
+
+bool holdsTheTitle(const Upload& upload) {
+  return upload.fit == TitleFitKind::exact || upload.fit == TitleFitKind::whole;
 }
 
 bool unwantedVersion(const GuardContext& context, const Upload& upload, const std::vector<Upload>&,
@@ -57,8 +64,7 @@ bool copyOfAnotherArtists(const GuardContext&, const Upload& upload,
     return false;
   }
   return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
-    bool holdsTitle = other.fit == TitleFitKind::exact || other.fit == TitleFitKind::whole;
-    return other.credit == Credit::someoneElse && holdsTitle && other.difference &&
+    return other.credit == Credit::someoneElse && holdsTheTitle(other) && other.difference &&
            std::llabs(*other.difference - *upload.difference) <= kCopyDistance;
   });
 }
@@ -85,6 +91,56 @@ bool farFromAShortTrack(const GuardContext& context, const Upload& upload,
   return !(d > 0 && d <= introAllowance(upload, duration));
 }
 
+// An upload that could stand for the track but for what the list compares.
+bool plainlyOurs(const GuardContext& context, const Upload& upload, const std::vector<Upload>& list,
+                 Stage stage) {
+  return upload.credit == Credit::ours && holdsTheTitle(upload) &&
+         !unwantedVersion(context, upload, list, stage) &&
+         !liveMismatch(context, upload, list, stage);
+}
+
+// "Singer - Song" for a duet: the solo take, when an upload of the same
+// song credits everyone, or when its length is another recording's (a video
+// may run longer by an intro, a song may not).
+bool soloTakeOfADuet(const GuardContext& context, const Upload& upload,
+                     const std::vector<Upload>& list, Stage stage) {
+  if (context.track().artists.size() < 2 || upload.namesEveryArtist) return false;
+  if (upload.difference) {
+    bool song = upload.candidate->provider == "ytmusic";
+    std::int64_t d = *upload.difference;
+    if (d <= -kSoloTakeDistance || (song && d >= kSoloTakeDistance)) return true;
+  }
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    return other.namesEveryArtist && plainlyOurs(context, other, list, stage);
+  });
+}
+
+// "Harbour Road (2019 Remaster)" for the 2011 remaster; for the first
+// master, beside an upload that is no remaster.
+bool anotherRemaster(const GuardContext& context, const Upload& upload,
+                     const std::vector<Upload>& list, Stage stage) {
+  if (!upload.remaster) return false;
+  if (context.remaster()) return upload.remaster != context.remaster();
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    return !other.remaster && plainlyOurs(context, other, list, stage);
+  });
+}
+
+// The clean edit of explicit lyrics, told by its title; or, of an explicit
+// song and its clean edit both on YouTube Music, the one the track is not,
+// told by the explicit mark.
+bool otherEditOfTheLyrics(const GuardContext& context, const Upload& upload,
+                          const std::vector<Upload>& list, Stage stage) {
+  bool wanted = context.track().explicitLyrics;
+  if (wanted && upload.clean) return true;
+  const auto marked = [](const Upload& each) { return each.candidate->provider == "ytmusic"; };
+  if (!marked(upload) || upload.candidate->explicitBadge == wanted) return false;
+  return std::any_of(list.begin(), list.end(), [&](const Upload& other) {
+    return marked(other) && other.candidate->explicitBadge == wanted &&
+           plainlyOurs(context, other, list, stage);
+  });
+}
+
 // "Rain" from a rain-sounds channel beside the song "Rain".
 bool anotherKindOfWork(const GuardContext&, const Upload& upload, const std::vector<Upload>&,
                        Stage) {
@@ -103,6 +159,9 @@ const std::vector<Guard> GUARDS = {
     {"another song of the same length", anotherSongOfTheLength},
     {"too far from a short track", farFromAShortTrack},
     {"another kind of work", anotherKindOfWork},
+    {"solo take of a duet", soloTakeOfADuet},
+    {"another remaster", anotherRemaster},
+    {"the other edit of the lyrics", otherEditOfTheLyrics},
 };
 
 bool marksAVideo(const std::string& title) {
@@ -121,6 +180,7 @@ TrackView trackView(const catalogue::Track& track) {
                  .artists = foldTexts(terms.artists),
                  .duration = terms.duration};
   if (track.album) view.album = foldText(*track.album);
+  view.explicitLyrics = track.explicit_.value_or(false);
   return view;
 }
 
@@ -135,6 +195,7 @@ GuardContext::GuardContext(TrackView track, std::vector<std::string> names)
     : track_(std::move(track)),
       names_(std::move(names)),
       patterns_(artistPatterns(names_)),
+      trackArtists_(artistPatterns(track_.artists)),
       creditNames_(names_),
       fit_(track_.title, track_.album) {
   TagSet own = marksBeyondTitle(withoutNames(track_.title));
@@ -146,6 +207,8 @@ GuardContext::GuardContext(TrackView track, std::vector<std::string> names)
     ownOtherWork_.insert(albumWork.begin(), albumWork.end());
   }
   own_ = withoutLive(std::move(own));
+  remaster_ = remasterYear(lowerCase(toUnicode(track_.title)));
+  if (!remaster_ && track_.album) remaster_ = remasterYear(lowerCase(toUnicode(*track_.album)));
 }
 
 icu::UnicodeString GuardContext::withoutNames(const std::string& text) const {
@@ -164,6 +227,9 @@ Upload GuardContext::read(const SourceCandidate& candidate) const {
   Upload upload{.candidate = &candidate, .withoutNames = withoutNames(candidate.title)};
   upload.fit = fit_.fitOf(upload.withoutNames);
   upload.marks = marksBeyondTitle(upload.withoutNames);
+  icu::UnicodeString beyondTitle = fit_.base().blankFirst(upload.withoutNames);
+  upload.remaster = remasterYear(beyondTitle);
+  upload.clean = saysClean(beyondTitle);
   if (candidate.album) upload.albumMarks = marksBeyondTitle(withoutNames(*candidate.album));
   upload.credit = creditOf(candidate, creditNames_, fit_.base());
   upload.ownChannel = fromOwnChannel(candidate, creditNames_);
@@ -174,6 +240,11 @@ Upload GuardContext::read(const SourceCandidate& candidate) const {
   }
   for (const auto& word : ownOtherWork_) upload.otherWork.erase(word);
   upload.mentioned = mentionsArtist(names_, candidate.title, candidate.artists);
+  icu::UnicodeString credits = lowerCase(toUnicode(candidate.title));
+  for (const auto& uploader : candidate.artists) credits += lowerCase(toUnicode(" " + uploader));
+  upload.namesEveryArtist =
+      std::all_of(trackArtists_.begin(), trackArtists_.end(),
+                  [&](const ArtistPattern& pattern) { return pattern.findsIn(credits); });
   if (candidate.duration && track_.duration != 0) {
     upload.difference = *candidate.duration - track_.duration;
   }

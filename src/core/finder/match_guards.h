@@ -29,6 +29,7 @@ struct TrackView {
   std::vector<std::string> artists;
   std::int64_t duration = 0;
   std::optional<std::string> album;
+  bool explicitLyrics = false;
 };
 TrackView trackView(const catalogue::Track& track);
 // The candidate with its title, uploaders and album folded.
@@ -49,6 +50,9 @@ struct Upload {
   bool ownChannel = false;                 // uploaded by the artist's own channel
   TagSet otherWork;                        // words of another kind of work (work_kind.h)
   bool mentioned = false;                  // names an artist in its title or uploaders
+  bool namesEveryArtist = false;           // names each of the track's artists there
+  std::optional<int> remaster;             // the year of the remaster it says it is
+  bool clean = false;                      // says it is the clean edit
   std::optional<std::int64_t> difference;  // seconds longer than the track
 };
 
@@ -63,6 +67,7 @@ class GuardContext {
   const TitleFit& titleFit() const { return fit_; }
   const TagSet& ownMarks() const { return own_; }  // without "live"
   bool live() const { return live_; }
+  std::optional<int> remaster() const { return remaster_; }
 
  private:
   icu::UnicodeString withoutNames(const std::string& text) const;
@@ -71,11 +76,13 @@ class GuardContext {
   TrackView track_;
   std::vector<std::string> names_;
   std::vector<ArtistPattern> patterns_;
+  std::vector<ArtistPattern> trackArtists_;  // without the aliases
   CreditNames creditNames_;
   TitleFit fit_;
   TagSet own_;
   TagSet ownOtherWork_;  // such words in the track's own title and album
   bool live_ = false;
+  std::optional<int> remaster_;
 };
 
 struct Guard {

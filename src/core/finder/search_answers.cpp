@@ -57,6 +57,10 @@ std::optional<SourceCandidate> musicCandidate(const Json& renderer, int rank) {
     if (first && trim(*first) != "\u2022") candidate.artists.push_back(*first);
   }
   candidate.views = parseCount(textOf(jsonAt(flexRuns(renderer, 2), 0, "text")));
+  for (const auto& badge : listOf(jsonAt(renderer, "badges"))) {
+    auto icon = textOf(jsonAt(badge, "musicInlineBadgeRenderer", "icon", "iconType"));
+    if (icon == "MUSIC_EXPLICIT_BADGE") candidate.explicitBadge = true;
+  }
   return candidate;
 }
 

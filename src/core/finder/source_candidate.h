@@ -20,6 +20,9 @@ struct SourceCandidate {
   std::optional<std::int64_t> views;
   std::string provider;  // "ytmusic" or "youtube"
   int rank = 0;          // position within its own search's list
+  // YouTube Music's mark of explicit lyrics on a song; read for the pick
+  // only, never kept.
+  bool explicitBadge = false;
 
   bool operator==(const SourceCandidate&) const = default;
 };

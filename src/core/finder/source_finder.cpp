@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -22,6 +23,8 @@ namespace {
 constexpr std::size_t kFailureListSize = 15;
 constexpr std::int64_t kNoDurationDistance = 1'000'000'000;
 constexpr std::size_t kFallbacks = 2;
+// Spotify is asked about at most this many picks in turn.
+constexpr std::size_t kIdentityChecks = 3;
 
 std::vector<std::string> followedBy(std::vector<std::string> names,
                                     const std::vector<std::string>& more) {
@@ -88,7 +91,9 @@ class Run {
                                          searchText(terms_.artists, terms_.title))) {
       pool_.insert(pool_.end(), results->begin(), results->end());
       Candidates seen = prepared(*results);
-      if (auto match = titleMatch(artists, seen)) co_return found(*match, "ytmusic", artists);
+      if (auto match = co_await firstOfOurs(seen, byTitle())) {
+        co_return found(*match, "ytmusic", artists);
+      }
       if (!ids.empty()) {
         auto aliases = co_await confirmAliases(
             aliasCandidates(originals(plausibleCandidates(title, duration, seen, artists)),
@@ -115,13 +120,13 @@ class Run {
         }
       }
       Candidates seen = prepared(*results);
-      auto match = titleMatch(artists, seen);
-      if (!match) match = pickClosest(title, duration, admit(artists, seen), artists, false);
+      auto match = co_await firstOfOurs(seen, byTitle());
+      if (!match) match = co_await firstOfOurs(admit(artists, seen), closest(false));
       if (match) co_return found(*match, "youtube", artists);
     }
 
     Candidates seen = prepared(list);
-    if (auto match = pickClosest(title, duration, admit(artists, seen), artists, true)) {
+    if (auto match = co_await firstOfOurs(admit(artists, seen), closest(true))) {
       co_return found(*match, "live", artists);
     }
     if (auto match = soleArtistDurationMatch(artists, title, duration,
@@ -182,6 +187,39 @@ class Run {
     if (auto match = confirmedMatch(title, names, duration, kept)) return match;
     if (!guarded_) return std::nullopt;
     return introMatch(GuardContext(view_, names), names, kept);
+  }
+
+  using Picker = std::function<std::optional<SourceCandidate>(const Candidates&)>;
+
+  Picker byTitle() const {
+    return [this](const Candidates& left) { return titleMatch(judged_.artists, left); };
+  }
+
+  Picker closest(bool allowLive) const {
+    return [this, allowLive](const Candidates& left) {
+      const auto& [title, artists, duration, ids] = judged_;
+      return pickClosest(title, duration, left, artists, allowLive);
+    };
+  }
+
+  // What `pick` takes from `kept`, passing over an upload credited to a name
+  // Spotify says is not the track's artist, and nobody it says is: a name in
+  // another script ("박정민 - 봄비" for Yoon Seha's "봄비"), or one that is
+  // the artist's only without "The" or punctuation.
+  Task<std::optional<SourceCandidate>> firstOfOurs(Candidates kept, Picker pick) {
+    const ArtistIds& ids = judged_.artistIds;
+    for (std::size_t asked = 0;; ++asked) {
+      auto match = pick(kept);
+      if (!match || !guarded_ || ids.empty() || asked == kIdentityChecks) co_return match;
+      bool someoneElse = false;
+      for (const auto& name : namesToTellApart(*match, terms_.title, terms_.artists)) {
+        Identity identity = co_await artistIdentity(name, ids, services_.spotify);
+        if (identity == Identity::ours) co_return match;
+        someoneElse = someoneElse || identity == Identity::someoneElse;
+      }
+      if (!someoneElse) co_return match;
+      std::erase_if(kept, [&](const SourceCandidate& c) { return c.url == match->url; });
+    }
   }
 
   // The candidates as the rules see them, remembering each one as found.

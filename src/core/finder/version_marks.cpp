@@ -49,10 +49,15 @@ const std::vector<Mark> kWordMarks = {
     {"female version", {"female version"}},
     {"tiktok", {"tiktok", "tik tok"}},
     {"demo", {"demo"}},
+    {"session", {"session", "sessions"}},
+    {"stripped", {"stripped", "stripped back", "stripped down"}},
+    {"alternate take", {"alternate take", "alternative take", "alt take", "outtake", "rehearsal"}},
+    {"re-recording", {"re-recorded", "rerecorded", "re-recording", "rerecording", "re-record"}},
     {"distorted", {"earrape", "ear rape", "distorted"}},
     {"reversed", {"reversed", "backwards"}},
     {"loop", {"1 hour", "10 hours", "hour loop", "looped"}},
     {"medley", {"medley"}},
+    {"short", {"#shorts", "#short"}},
 };
 
 // Matched as plain substrings; Chinese in its simplified form, since the
@@ -87,6 +92,16 @@ const std::map<std::string, std::string> kVariantMarks = {
 constexpr const char16_t* kSpeedFactor =
     u"(?<![a-z0-9.])[012]\\.[0-9]{1,2}\\s?x(?![a-z0-9])|(?<![a-z0-9])x\\s?[012]\\.[0-9]{1,2}(?![0-"
     u"9])";
+
+// "(Marlow's Version)", "(2023 Recording)": an artist's later recording of
+// an earlier song, not the song's first recording.
+constexpr const char16_t* kRerecording =
+    u"(?<![a-z0-9])[\\p{L}]+'s version(?![a-z0-9])|(?<![a-z0-9])(?:19|20)[0-9]{2} "
+    u"recording(?![a-z0-9])";
+
+constexpr const char16_t* kRemaster =
+    u"(?<![0-9])((?:19|20)[0-9]{2})\\s*(?:digital(?:ly)?\\s+)?remaster(?:ed)?(?![a-z])|"
+    u"remaster(?:ed)?\\s*(?:in\\s+)?((?:19|20)[0-9]{2})(?![0-9])";
 
 struct WordTable {
   Pattern pattern;
@@ -144,12 +159,31 @@ TagSet versionMarks(const icu::UnicodeString& lowered) {
   }
   static const Pattern speedFactor = compilePattern(icu::UnicodeString(kSpeedFactor));
   if (findsIn(*speedFactor, lowered)) marks.insert("speed change");
+  static const Pattern rerecording = compilePattern(icu::UnicodeString(kRerecording));
+  if (findsIn(*rerecording, lowered)) marks.insert("re-recording");
   return marks;
 }
 
 TagSet withoutLive(TagSet marks) {
   marks.erase(kLiveMark);
   return marks;
+}
+
+std::optional<int> remasterYear(const icu::UnicodeString& lowered) {
+  static const Pattern remaster = compilePattern(icu::UnicodeString(kRemaster));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(remaster->matcher(lowered, status));
+  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString year = matcher->group(1, status);
+  if (year.isEmpty()) year = matcher->group(2, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return std::stoi(toUtf8(year));
+}
+
+bool saysClean(const icu::UnicodeString& lowered) {
+  static const Pattern clean =
+      boundedPattern({"clean", "clean version", "censored", "radio edit", "radio version"});
+  return findsIn(*clean, lowered);
 }
 
 }  // namespace sondrel::finder

@@ -7,6 +7,7 @@
 // on an upload answers "Sped Up" in a track title and "En Vivo" counts as
 // live. Texts are folded (text_folding.h) and lower-cased first.
 
+#include <optional>
 #include <string>
 
 #include "core/finder/unicode_text.h"
@@ -20,5 +21,11 @@ TagSet versionMarks(const icu::UnicodeString& lowered);
 
 // The marks without "live", which is judged on its own.
 TagSet withoutLive(TagSet marks);
+
+// The year a remaster names: "2011 Remaster", "Remastered 2009".
+std::optional<int> remasterYear(const icu::UnicodeString& lowered);
+
+// "Clean", "Censored", "Radio Edit": the edit of explicit lyrics.
+bool saysClean(const icu::UnicodeString& lowered);
 
 }  // namespace sondrel::finder

@@ -171,8 +171,12 @@ std::vector<LabelledTrack> loadLabelledSet() {
   return loaded("matching/labelled_set.json", Shape::records);
 }
 
-std::vector<LabelledTrack> loadHeldOutSet() {
-  const std::string relative = "matching_heldout/heldout_set.json";
+std::vector<LabelledTrack> loadHeldOutSet(HeldOut which) {
+  static const std::map<HeldOut, std::string> files = {
+      {HeldOut::first, "matching_heldout/heldout_set.json"},
+      {HeldOut::unseen, "matching_unseen/unseen_set.json"},
+      {HeldOut::blind, "matching_blind/blind_set.json"}};
+  const std::string& relative = files.at(which);
   if (!std::filesystem::exists(sondrel::testing::fixturePath(relative))) return {};
   return loaded(relative, Shape::answers);
 }

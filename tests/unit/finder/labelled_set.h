@@ -2,8 +2,9 @@
 // The labelled matching sets: catalogue tracks, the answers the video sites
 // and Spotify give to the finder's searches, and which videos hold each
 // track's recording. The first set (tests/fixtures/matching) keeps short
-// result records; the held-out set (tests/fixtures/matching_heldout), written
-// apart from the finder, keeps the services' answers as they come.
+// result records; the held-out sets (tests/fixtures/matching_heldout,
+// matching_unseen and matching_blind), each written apart from the finder,
+// keep the services' answers as they come.
 
 #include <map>
 #include <set>
@@ -29,8 +30,11 @@ struct LabelledTrack {
 };
 
 std::vector<LabelledTrack> loadLabelledSet();
-// Empty while the set is not in the tree.
-std::vector<LabelledTrack> loadHeldOutSet();
+// The held-out sets, in the services' answer shapes, each written apart
+// from the finder: the first two, since tuned on, and the blind one, which
+// only measures. Empty while the set is not in the tree.
+enum class HeldOut { first, unseen, blind };
+std::vector<LabelledTrack> loadHeldOutSet(HeldOut which);
 
 // Search answers in the sites' own renderer shapes, from the set's short
 // result records.

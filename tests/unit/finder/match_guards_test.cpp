@@ -28,6 +28,11 @@ SourceCandidate song(std::string title, Names artists, std::int64_t seconds,
           .provider = "ytmusic"};
 }
 
+SourceCandidate marked(SourceCandidate song) {
+  song.explicitBadge = true;
+  return song;
+}
+
 SourceCandidate video(std::string title, std::string channel, std::int64_t seconds) {
   return {.url = "https://www.youtube.com/watch?v=video",
           .title = std::move(title),
@@ -86,6 +91,18 @@ TEST(Guards, AnotherVersionThanTheTracksOwn) {
        video("Piano Club - Night Drive", "Piano Club", 240), ""},
       {"'speedway' is no speed mark", kNightDrive,
        video("Mara Vell - Night Drive (Speedway)", "x", 240), ""},
+      {"a streaming service's session", kNightDrive,
+       song("Night Drive - Spotify Session", {"Mara Vell"}, 241), "another version"},
+      {"a stripped take", kNightDrive, song("Night Drive (Stripped)", {"Mara Vell"}, 236),
+       "another version"},
+      {"an alternate take", kNightDrive,
+       video("Mara Vell - Night Drive (Alternate Take)", "Mara Vell", 244), "another version"},
+      {"a re-recording under the artist's name", kNightDrive,
+       song("Night Drive (Mara's Version)", {"Mara Vell"}, 242), "another version"},
+      {"a re-recording by its year", kNightDrive,
+       video("Mara Vell - Night Drive (2023 Recording)", "Mara Vell", 241), "another version"},
+      {"a year alone is no re-recording", kNightDrive,
+       video("Mara Vell - Night Drive (2019)", "Mara Vell", 240), ""},
   });
 }
 
@@ -128,6 +145,101 @@ TEST(Guards, TheTracksOwnVersionIsRequired) {
        song("Afterglow", {"Aurelian", "Kasper"}, 209, "Afterglow (Remixes)"), ""},
       {"a remaster mark is no version", track("Harbour Lights - 2011 Remaster", {"Mara Vell"}, 246),
        song("Harbour Lights", {"Mara Vell"}, 245), ""},
+      {"the first recording for a re-recording",
+       track("Night Drive (Mara's Version)", {"Mara Vell"}, 242),
+       song("Night Drive", {"Mara Vell"}, 240), "not the track's version"},
+      {"a session for a session track", track("Night Drive - Live Session", {"Mara Vell"}, 250),
+       video("Mara Vell - Night Drive | Live Session", "Mara Vell", 251), ""},
+  });
+}
+
+TEST(Guards, AnotherRemasterOrTheCleanEdit) {
+  const catalogue::Track remaster = track("Harbour Road - 2011 Remaster", {"Mara Vell"}, 246);
+  const catalogue::Track firstMaster = track("Harbour Road", {"Mara Vell"}, 245);
+  catalogue::Track explicitLyrics = track("Cold Cash", {"Rello Banks"}, 188);
+  explicitLyrics.explicit_ = true;
+  expectJudged({
+      {"a remaster of another year", remaster,
+       song("Harbour Road (2019 Remaster)", {"Mara Vell"}, 247), "another remaster"},
+      {"the remaster of the track's year", remaster,
+       song("Harbour Road (Remastered 2011)", {"Mara Vell"}, 246), ""},
+      {"a remaster for the first master, beside the first master's upload",
+       firstMaster,
+       song("Harbour Road (2020 Remaster)", {"Mara Vell"}, 246),
+       "another remaster",
+       Stage::byTitle,
+       {song("Harbour Road", {"Mara Vell"}, 245)}},
+      {"a remaster for the first master when it is all there is", firstMaster,
+       song("Harbour Road (2020 Remaster)", {"Mara Vell"}, 246), ""},
+      {"the clean edit of explicit lyrics", explicitLyrics,
+       song("Cold Cash (Clean)", {"Rello Banks"}, 188), "the other edit of the lyrics"},
+      {"the radio edit of explicit lyrics", explicitLyrics,
+       video("Rello Banks - Cold Cash (Radio Edit)", "Rello Banks", 187),
+       "the other edit of the lyrics"},
+      {"the clean edit of a track not marked explicit", track("Cold Cash", {"Rello Banks"}, 188),
+       song("Cold Cash (Clean)", {"Rello Banks"}, 188), ""},
+      {"the unmarked edit beside YouTube Music's explicit one",
+       explicitLyrics,
+       song("Cold Cash", {"Rello Banks"}, 188),
+       "the other edit of the lyrics",
+       Stage::byTitle,
+       {marked(song("Cold Cash", {"Rello Banks"}, 188))}},
+      {"the explicit edit beside the unmarked one, for a clean track",
+       track("Cold Cash", {"Rello Banks"}, 188),
+       marked(song("Cold Cash", {"Rello Banks"}, 188)),
+       "the other edit of the lyrics",
+       Stage::byTitle,
+       {song("Cold Cash", {"Rello Banks"}, 188)}},
+      {"the unmarked edit when it is the only one", explicitLyrics,
+       song("Cold Cash", {"Rello Banks"}, 188), ""},
+      {"a song named 'Clean'",
+       [] {
+         catalogue::Track made = track("Clean", {"Rello Banks"}, 200);
+         made.explicit_ = true;
+         return made;
+       }(),
+       song("Clean", {"Rello Banks"}, 200), ""},
+      {"a Short of the artist's own", track("Seconds", {"Pilar Mendez"}, 52),
+       video("Pilar Mendez - Seconds #shorts", "Pilar Mendez", 52), "another version"},
+  });
+}
+
+TEST(Guards, TheSoloTakeOfADuet) {
+  const catalogue::Track duet = track("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
+  const SourceCandidate solo =
+      video("Bea Morrow - Open Window (Official Video)", "Bea Morrow", 220);
+  const SourceCandidate both = song("Open Window", {"Bea Morrow", "Alden Fitch"}, 214);
+  expectJudged({
+      {"beside the duet's own song", duet, solo, "solo take of a duet", Stage::byTitle, {both}},
+      {"the duet's song itself", duet, both, "", Stage::byTitle, {solo}},
+      {"a title that names the partner",
+       duet,
+       video("Bea Morrow - Open Window ft. Alden Fitch", "Bea Morrow", 215),
+       "",
+       Stage::byTitle,
+       {both}},
+      {"when nothing credits both",
+       duet,
+       solo,
+       "",
+       Stage::byTitle,
+       {video("Open Window (Lyrics)", "lyric place", 214)}},
+      {"when only a live take credits both",
+       duet,
+       solo,
+       "",
+       Stage::byTitle,
+       {song("Open Window (Live)", {"Bea Morrow", "Alden Fitch"}, 231)}},
+      {"a song of one singer 3 s shorter than the duet", duet,
+       song("Open Window", {"Alden Fitch"}, 211), "solo take of a duet"},
+      {"a song of one singer at the duet's length", duet, song("Open Window", {"Bea Morrow"}, 215),
+       ""},
+      {"a solo track is never a duet",
+       track("Open Window", {"Bea Morrow"}, 214),
+       solo,
+       "",
+       Stage::byTitle,
+       {both}},
   });
 }
 

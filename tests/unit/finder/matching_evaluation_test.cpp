@@ -1,9 +1,10 @@
 // The finder over the labelled sets, served by fixture servers in the sites'
 // own answer shapes: precision and recall of the ladder alone and with its
 // guards, side by side, how often picks above and below a confidence of 0.8
-// are right, with every wrong or missed track and why. The first set is the
-// one the rules were tuned on; the held-out set was written apart from them
-// and only measures. Run `SONDREL_SOURCE_DIR=$PWD build/tests/test_finder
+// are right, with every wrong or missed track and why. The rules were tuned
+// on the first set and the first two held-out sets; the blind set was
+// written apart from them and only measures. Run
+// `SONDREL_SOURCE_DIR=$PWD build/tests/test_finder
 // --gtest_filter='MatchingEvaluation.*'` to read the report.
 
 #include <gtest/gtest.h>
@@ -258,7 +259,10 @@ Evaluation evaluated(const std::string& name, const std::vector<LabelledTrack>& 
 }
 
 TEST(MatchingEvaluation, LabelsNameResultsOfTheirOwnTrack) {
-  for (const auto& set : {testing::loadLabelledSet(), testing::loadHeldOutSet()}) {
+  for (const auto& set :
+       {testing::loadLabelledSet(), testing::loadHeldOutSet(testing::HeldOut::first),
+        testing::loadHeldOutSet(testing::HeldOut::unseen),
+        testing::loadHeldOutSet(testing::HeldOut::blind)}) {
     for (const auto& labelled : set) {
       for (const auto& id : labelled.expected) {
         EXPECT_TRUE(labelled.titles.contains(id)) << labelled.key << ": " << id;
@@ -273,10 +277,16 @@ TEST(MatchingEvaluation, GuardsMeetTheirGoalsOnTheLabelledSet) {
   EXPECT_GE(evaluation.guarded.recall(), 0.93);
 }
 
-TEST(MatchingEvaluation, MeasuresTheHeldOutSet) {
-  std::vector<LabelledTrack> set = testing::loadHeldOutSet();
-  if (set.empty()) GTEST_SKIP() << "the held-out set is not in the tree";
-  evaluated("the held-out set", set);
+// The first two held-out sets have since been tuned on; the blind one only
+// measures.
+TEST(MatchingEvaluation, MeasuresTheHeldOutSets) {
+  for (auto [which, name] : {std::pair{testing::HeldOut::first, "the first held-out set"},
+                             std::pair{testing::HeldOut::unseen, "the unseen set"},
+                             std::pair{testing::HeldOut::blind, "the blind set"}}) {
+    std::vector<LabelledTrack> set = testing::loadHeldOutSet(which);
+    if (set.empty()) GTEST_SKIP() << name << " is not in the tree";
+    evaluated(name, set);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST(VideoSearch, SendsEachSiteItsOwnClientAndHeaders) {
   }
 }
 
+// The first song carries the explicit mark; another badge is no such mark.
 TEST(VideoSearch, ReadsTheFirstMusicShelf) {
   Sites sites;
   sites.server.on("POST", "/youtubei/v1/search",
@@ -116,7 +117,8 @@ TEST(VideoSearch, ReadsTheFirstMusicShelf) {
        "Harbour Lights",
        1200000,
        "ytmusic",
-       0},
+       0,
+       true},
       {"https://www.youtube.com/watch?v=video0000b2",
        "Night Drive (Fan Video)",
        241,
