@@ -3,12 +3,12 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { placeMenu, type MenuState } from "../state/menu";
-import { useVersion } from "../shell/use_version";
+import { useStore } from "../changes/use_follow";
 import { Icon } from "./icon";
 import "./context_menu.css";
 
 export function ContextMenu({ state }: { state: MenuState }) {
-  useVersion(state);
+  useStore(state);
   const open = state.open;
   const element = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);

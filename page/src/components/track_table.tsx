@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Selection } from "../state/selection";
 import { uiText } from "../strings";
-import type { Track } from "../views/browse/records";
+import type { Track } from "../api/records";
 import { rowKey } from "./row_keys";
 import { albumNameOf, hasPlayCounts, narrowGrids } from "./track_cells";
 import { TrackRow, type RowActions, type RowServices } from "./track_row";

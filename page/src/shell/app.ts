@@ -3,9 +3,10 @@
 
 import { uiText } from "../strings";
 import { ClipboardPickup } from "../state/clipboard_pickup";
-import { DownloadAction, type BatchTrack, type Placement } from "../state/download_action";
+import { DownloadAction } from "../state/download_action";
 import { MenuState, type MenuEntry } from "../state/menu";
-import { Navigation, type ShownPage } from "../state/navigation";
+import type { CataloguePage, Placement, Track } from "../api/records";
+import { Navigation } from "../state/navigation";
 import { Notices } from "../state/notices";
 import { Panels } from "../state/panels";
 import { FileReveal, type RevealBatch } from "../state/reveal";
@@ -59,8 +60,8 @@ export function openText(text: string): Promise<void> {
 
 const downloads = new DownloadAction(core.enqueue, toast);
 export function downloadTracks(
-  page: ShownPage,
-  tracks: BatchTrack[],
+  page: CataloguePage,
+  tracks: Track[],
   placement?: Placement[],
   force = false,
 ): Promise<void> {

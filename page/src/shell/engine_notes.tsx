@@ -2,10 +2,10 @@
 
 import { engineNote } from "../state/engine_setup";
 import { engine, insideHost } from "./app";
-import { useVersion } from "./use_version";
+import { useStore } from "../changes/use_follow";
 
 export function EngineNotes() {
-  useVersion(engine);
+  useStore(engine);
   const note = insideHost ? engineNote(engine.value) : null;
   if (!note) return null;
   return <p class={note.error ? "sidebar-note error" : "sidebar-note"}>{note.text}</p>;

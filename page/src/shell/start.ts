@@ -20,7 +20,7 @@ import {
 } from "./app";
 import { warmMediaPipeline } from "../state/media_warmup";
 import * as core from "./core_calls";
-import { playback } from "./places";
+import { playback } from "./window_views";
 import { installShortcuts } from "./shortcuts";
 import { toggleDrawer, toggleSidebar } from "./top_bar";
 import { keepMinimumSize } from "./window_minimum";

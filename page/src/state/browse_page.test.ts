@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { CataloguePage, ListSlice, PlacedTrack, Placement, Release, Track } from "../views/browse/records";
+import type { CataloguePage, ListSlice, PlacedTrack, Placement, Release, Track } from "../api/records";
 import { BrowsePage, type BrowseCatalogue } from "./browse_page";
 import { Selection } from "./selection";
 
@@ -118,7 +118,7 @@ describe("an album longer than one slice", () => {
 
   it("lays the album under the tracks of further slices, their own fields first", async () => {
     const catalogue = new FakeCatalogue();
-    catalogue.albumList[100] = track(101, { cover: "own.jpg", year: null });
+    catalogue.albumList[100] = track(101, { cover: "own.jpg", year: undefined });
     const { state } = open(albumPage(), catalogue);
     await state.loadMore();
     expect(state.loaded[100]).toMatchObject({
@@ -226,7 +226,7 @@ describe("a podcast", () => {
     title: "Night Talk",
     total: 120,
     tracks: tracks(1, 120),
-    nextOffset: null,
+    nextOffset: undefined,
     requested,
   });
 

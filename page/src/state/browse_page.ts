@@ -10,7 +10,7 @@ import type {
   Placement,
   Release,
   Track,
-} from "../views/browse/records";
+} from "../api/records";
 import { Selection } from "./selection";
 import { Versioned } from "./versioned";
 
@@ -62,18 +62,17 @@ const missing = (value: unknown) => value === undefined || value === null || val
 // A track from a further slice of an album carries only its own fields; the
 // album's come from the page. What the track says itself wins.
 function underAlbum(track: Track, page: CataloguePage): Track {
-  const context: Record<string, unknown> = {
-    album: page.title,
-    albumId: page.id,
-    albumArtist: page.subtitle,
-    cover: page.image,
-    year: page.year,
-    tracksCount: page.total,
+  const ownOr = <T,>(own: T | undefined, album: T | undefined) =>
+    missing(own) && !missing(album) ? album : own;
+  return {
+    ...track,
+    album: ownOr(track.album, page.title),
+    albumId: ownOr(track.albumId, page.id),
+    albumArtist: ownOr(track.albumArtist, page.subtitle),
+    cover: ownOr(track.cover, page.image),
+    year: ownOr(track.year, page.year),
+    tracksCount: ownOr(track.tracksCount, page.total),
   };
-  const laid: Track = { ...track };
-  for (const [field, value] of Object.entries(context))
-    if (missing(laid[field]) && !missing(value)) laid[field] = value;
-  return laid;
 }
 
 export class BrowsePage extends Versioned {

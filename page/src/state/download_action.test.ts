@@ -1,21 +1,21 @@
 import { describe, expect, it } from "vitest";
-import { batchRequest, DownloadAction, type BatchRequest, type BatchTrack } from "./download_action";
-import type { ShownPage } from "./navigation";
+import { batchRequest, DownloadAction, type BatchRequest } from "./download_action";
+import type { CataloguePage, Track } from "../api/records";
 import type { ToastAction } from "./toasts";
 
-const track = (id: string, cover?: string): BatchTrack => ({ id, title: `Song ${id}`, cover });
-const search: ShownPage = { kind: "search", key: "search:night", title: "night", query: "night" };
-const artist: ShownPage = {
+const track = (id: string, cover?: string): Track => ({ id, title: `Song ${id}`, artists: [], cover });
+const search: CataloguePage = { kind: "search", key: "search:night", title: "night", query: "night" };
+const artist: CataloguePage = {
   kind: "artist",
   key: "artist:A",
   title: "The Band",
   image: "header.jpg",
   avatar: "face.jpg",
 };
-const album: ShownPage = { kind: "album", key: "album:B", title: "Night Songs", image: "cover.jpg" };
+const album: CataloguePage = { kind: "album", key: "album:B", title: "Night Songs", image: "cover.jpg" };
 
 describe("batchRequest", () => {
-  it.each<[string, ShownPage, BatchTrack[], Partial<BatchRequest>]>([
+  it.each<[string, CataloguePage, Track[], Partial<BatchRequest>]>([
     [
       "one track from a search stands for itself",
       search,
@@ -31,7 +31,7 @@ describe("batchRequest", () => {
     ["an artist's batch shows the portrait", artist, [track("t1")], { source: "artist:A", title: "The Band", cover: "face.jpg" }],
     [
       "an artist without a portrait shows the page image",
-      { ...artist, avatar: null },
+      { ...artist, avatar: undefined },
       [track("t1")],
       { cover: "header.jpg" },
     ],

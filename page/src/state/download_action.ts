@@ -1,43 +1,20 @@
 // Hands tracks from a shown page to the download queue as one batch, and
 // tells the user what happened.
 
+import type { Commands } from "../api/commands";
+import type { CataloguePage, EnqueueCounts, Placement, Track } from "../api/records";
 import { uiText } from "../strings";
-import type { ShownPage } from "./navigation";
 import type { ToastAction } from "./toasts";
 
-export interface BatchTrack {
-  id: string;
-  title: string;
-  cover?: string | null;
-}
-
-export interface Placement {
-  order: number;
-  number: number;
-  subfolder?: string | null;
-}
-
-export interface BatchRequest {
-  source: string;
-  title: string;
-  cover: string | null;
-  tracks: BatchTrack[];
-  placement?: Placement[];
-  force: boolean;
-}
-
-export interface EnqueueAnswer {
-  queued: number;
-  skipped: number;
-}
+export type BatchRequest = Commands["enqueue"]["args"];
 
 const text = (value: unknown) => (typeof value === "string" && value ? value : null);
 
 // What the batch is called and where it comes from. One track picked from a
 // search stands for itself; every other download is named after its page.
 export function batchRequest(
-  page: ShownPage,
-  tracks: BatchTrack[],
+  page: CataloguePage,
+  tracks: Track[],
   placement: Placement[] | undefined,
   force: boolean,
 ): BatchRequest {
@@ -55,18 +32,18 @@ export function batchRequest(
 
 export class DownloadAction {
   constructor(
-    private readonly enqueue: (request: BatchRequest) => Promise<EnqueueAnswer>,
+    private readonly enqueue: (request: BatchRequest) => Promise<EnqueueCounts>,
     private readonly toast: (message: string, action?: ToastAction) => void,
   ) {}
 
   async downloadTracks(
-    page: ShownPage,
-    tracks: BatchTrack[],
+    page: CataloguePage,
+    tracks: Track[],
     placement?: Placement[],
     force = false,
   ): Promise<void> {
     if (tracks.length === 0) return;
-    let answer: EnqueueAnswer;
+    let answer: EnqueueCounts;
     try {
       answer = await this.enqueue(batchRequest(page, tracks, placement, force));
     } catch (error) {

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { FakeAudio } from "../testing/fake_audio";
 import { FakeClock, settle } from "../testing/fake_clock";
-import { LyricsPanel, type TrackLyrics } from "./lyrics_panel";
+import type { TrackLyrics } from "../api/records";
+import { LyricsPanel } from "./lyrics_panel";
 import { Player, type PlayerEntry } from "./player";
 
 const lines = [

@@ -1,18 +1,9 @@
 // The now-playing view's lyrics: looked up whenever the current entry changes
 // while the view is open, with the line that the music has reached.
 
+import type { LyricLine, TrackLyrics } from "../api/records";
 import type { Player, PlayerEntry } from "./player";
 import { Versioned } from "./versioned";
-
-export interface LyricLine {
-  time: number; // seconds
-  text: string;
-}
-
-export interface TrackLyrics {
-  lines: LyricLine[] | null;
-  plain: string | null;
-}
 
 export type LyricsLookup = (entry: PlayerEntry) => Promise<TrackLyrics>;
 

@@ -1,13 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { Navigation, sameValue, type ShownPage, type View } from "./navigation";
+import type { CataloguePage } from "../api/records";
+import { Navigation, sameValue, type View } from "./navigation";
 
-const album = (title = "Night Songs"): ShownPage => ({
+const album = (title = "Night Songs"): CataloguePage => ({
   kind: "album",
   key: "album:2noRn2Aes5aoNVsU6iWThc",
   title,
   tracks: [{ id: "a", title: "One", artists: [{ name: "X" }] }],
 });
-const pageView = (page: ShownPage): View => ({ kind: "page", page });
+const pageView = (page: CataloguePage): View => ({ kind: "page", page });
 const batch = (batchId: string): View => ({ kind: "batch", batchId });
 
 function history(nav: Navigation) {

@@ -1,14 +1,12 @@
 // The back/forward history of views. It lives in memory only and starts at
 // home on every start.
 
+import type { CataloguePage } from "../api/records";
 import { Versioned } from "./versioned";
-
-// The catalogue page a "page" view shows; its fields belong to the browse views.
-export type ShownPage = { kind: string; key: string; title: string } & Record<string, unknown>;
 
 export type View =
   | { kind: "home" }
-  | { kind: "page"; page: ShownPage }
+  | { kind: "page"; page: CataloguePage }
   | { kind: "batch"; batchId: string }
   | { kind: "about" };
 

@@ -1,17 +1,17 @@
 import { describe, expect, it } from "vitest";
-import { FakeQueue, rowItem } from "./fake_queue";
-import { FakeTimers } from "./fake_timers";
+import { FakeQueue, rowItem } from "../testing/fake_queue";
+import { FakeClock } from "../testing/fake_clock";
 import { QueueIndex, rowRefreshMs } from "./queue_index";
 
 // An index following some tracks; `step` tells it of a change and lets the
 // quarter second pass.
 function following(...trackIds: string[]) {
   const queue = new FakeQueue();
-  const timers = new FakeTimers();
+  const timers = new FakeClock(1_000_000);
   const index = new QueueIndex(queue, timers);
   const step = () => {
     index.changed();
-    timers.advance(rowRefreshMs);
+    timers.runFor(rowRefreshMs);
   };
   const heard: string[] = [];
   for (const id of trackIds) index.subscribeTrack(id, () => heard.push(id));
@@ -76,7 +76,7 @@ describe("QueueIndex", () => {
 
   it("stops telling a row that has gone", () => {
     const queue = new FakeQueue();
-    const index = new QueueIndex(queue, new FakeTimers());
+    const index = new QueueIndex(queue, new FakeClock(1_000_000));
     const heard: string[] = [];
     const stop = index.subscribeTrack("t1", () => heard.push("t1"));
     stop();
@@ -93,10 +93,10 @@ describe("QueueIndex", () => {
     for (let tick = 2; tick <= 9; tick++) {
       queue.latest.set(tick % 2 ? "t1" : "t2", rowItem(tick % 2 ? "t1" : "t2", "downloading", tick));
       index.changed();
-      timers.advance(20);
+      timers.runFor(20);
     }
     expect(heard).toEqual(["t1"]);
-    timers.advance(rowRefreshMs);
+    timers.runFor(rowRefreshMs);
     expect(heard).toEqual(["t1", "t1", "t2"]);
     expect([index.statusOf("t1").item?.progress, index.statusOf("t2").item?.progress]).toEqual([9, 8]);
   });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { ShownPage } from "./navigation";
+import { BridgeError } from "../api/transport";
+import type { CataloguePage } from "../api/records";
 import { openErrorText, SearchBox } from "./search_box";
 
 function deferred<T>() {
@@ -9,8 +10,8 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-const page = (title: string): ShownPage => ({ kind: "search", key: `search:${title}`, title });
-const coded = (message: string, code?: string) => Object.assign(new Error(message), { code });
+const page = (title: string): CataloguePage => ({ kind: "search", key: `search:${title}`, title });
+const coded = (message: string, code?: string) => new BridgeError(message, code);
 
 describe("openErrorText", () => {
   it.each<[unknown, string]>([
@@ -24,7 +25,7 @@ describe("openErrorText", () => {
 
 describe("SearchBox", () => {
   it("shows only the newest of two overlapping requests and stays busy until it ends", async () => {
-    const answers = [deferred<ShownPage>(), deferred<ShownPage>()];
+    const answers = [deferred<CataloguePage>(), deferred<CataloguePage>()];
     const shown: string[] = [];
     let call = 0;
     const box = new SearchBox(() => answers[call++].promise, (p) => shown.push(p.title));
@@ -39,7 +40,7 @@ describe("SearchBox", () => {
   });
 
   it("lets a failure of an older request neither set the error nor end the busy state", async () => {
-    const answers = [deferred<ShownPage>(), deferred<ShownPage>()];
+    const answers = [deferred<CataloguePage>(), deferred<CataloguePage>()];
     let call = 0;
     const box = new SearchBox(() => answers[call++].promise, () => {});
     const first = box.openText("first");

@@ -4,14 +4,16 @@
 
 import { uiText } from "../strings";
 import { errorText } from "./error_text";
-import type { ShownPage, View } from "./navigation";
+import { hasCode } from "../api/errors";
+import type { CataloguePage } from "../api/records";
+import type { View } from "./navigation";
 import { Versioned } from "./versioned";
 
-export type OpenLink = (text: string) => Promise<ShownPage>;
+export type OpenLink = (text: string) => Promise<CataloguePage>;
 
 // Failures of `openLink` that the box tells apart carry a code.
 export function openErrorText(error: unknown): string {
-  if ((error as { code?: unknown } | null)?.code === "unsupported") return uiText("unsupported");
+  if (hasCode(error, "open_link", "unsupported")) return uiText("unsupported");
   const message = error instanceof Error ? error.message : "";
   return message || uiText("network");
 }
@@ -28,7 +30,7 @@ export class SearchBox extends Versioned {
 
   constructor(
     private readonly openLink: OpenLink,
-    private readonly show: (page: ShownPage) => void,
+    private readonly show: (page: CataloguePage) => void,
   ) {
     super();
   }

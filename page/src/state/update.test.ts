@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FakeTimers } from "./fake_timers";
+import { FakeClock } from "../testing/fake_clock";
 import {
   checkEveryMs,
   firstCheckMs,
@@ -55,7 +55,7 @@ function setUp({
   insideHost = true,
   preview = null as string | null,
 }: { found?: FoundUpdate | null; insideHost?: boolean; preview?: string | null } = {}) {
-  const timers = new FakeTimers();
+  const timers = new FakeClock(1_000_000);
   const fake = fakeUpdater(found);
   const queue = { busy: false };
   const updates = new Updates({
@@ -74,17 +74,17 @@ describe("update checks", () => {
   it("checks 15 seconds after start and then every six hours counted from start", async () => {
     const { timers, updates, calls } = setUp({ found: null });
     updates.startUpdateChecks();
-    timers.advance(firstCheckMs - 1);
+    timers.runFor(firstCheckMs - 1);
     expect(calls).toEqual([]);
-    timers.advance(1);
+    timers.runFor(1);
     await settle();
     expect(calls).toEqual(["check"]);
     expect(updates.state.checked).toBe("latest");
-    timers.advance(checkEveryMs - firstCheckMs - 1);
+    timers.runFor(checkEveryMs - firstCheckMs - 1);
     expect(calls).toEqual(["check"]);
-    timers.advance(1);
+    timers.runFor(1);
     await settle();
-    timers.advance(checkEveryMs);
+    timers.runFor(checkEveryMs);
     await settle();
     expect(calls).toEqual(["check", "check", "check"]);
   });
@@ -94,7 +94,7 @@ describe("update checks", () => {
     const manifest = deferred<FoundUpdate | null>();
     pending.check.push(manifest.promise);
     updates.startUpdateChecks();
-    timers.advance(firstCheckMs);
+    timers.runFor(firstCheckMs);
     expect(updates.state.checked).toBe("checking");
     const pressed = updates.checkForUpdate();
     const again = updates.checkForUpdate();
@@ -114,7 +114,7 @@ describe("update checks", () => {
     const download = deferred<void>();
     pending.download.push(download.promise);
     updates.startUpdateChecks();
-    timers.advance(firstCheckMs);
+    timers.runFor(firstCheckMs);
     await settle();
     expect(updates.state).toMatchObject({ downloading: "0.3.0", checked: "idle", ready: null });
     download.resolve();
@@ -125,7 +125,7 @@ describe("update checks", () => {
       ["idle", "0.3.0", null],
       ["idle", null, "0.3.0"],
     ]);
-    timers.advance(checkEveryMs * 2);
+    timers.runFor(checkEveryMs * 2);
     await updates.checkForUpdate();
     expect(calls).toEqual(["check", "download"]);
   });
@@ -207,7 +207,7 @@ describe("without the host", () => {
     const { timers, updates, calls } = setUp({ insideHost: false, preview: "9.9.9" });
     updates.startUpdateChecks();
     expect(updates.state).toMatchObject({ ready: "9.9.9", checked: "idle" });
-    timers.advance(checkEveryMs);
+    timers.runFor(checkEveryMs);
     await updates.checkForUpdate();
     await updates.installUpdate();
     expect(calls).toEqual([]);

@@ -3,7 +3,7 @@
 import { errorText } from "../../state/error_text";
 import { formatCount, formatDuration, uiText, type TextKey } from "../../strings";
 import type { BatchCounts, SourceLabel } from "./batch_figures";
-import type { ItemState } from "./records";
+import type { ItemState } from "../../api/records";
 
 export const joiner = " · ";
 

@@ -7,7 +7,7 @@ import { FakeClock } from "../../testing/fake_clock";
 import { Versioned } from "../../state/versioned";
 import { BatchRows, type QueueView } from "./batch_rows";
 import type { QueuePause } from "../../api/records";
-import type { Batch, QueueItem, SourceCandidate } from "./records";
+import type { Batch, QueueItem, SourceCandidate } from "../../api/records";
 import type { DownloadsPlayer, DownloadsServices } from "./services";
 
 // A queue copy that, like the page's, replaces only the records that change.

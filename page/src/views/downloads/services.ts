@@ -5,7 +5,7 @@
 import type { MenuEntry } from "../../state/menu";
 import type { View } from "../../state/navigation";
 import type { BatchRows } from "./batch_rows";
-import type { Batch, QueueItem, SourceCandidate } from "./records";
+import type { Batch, QueueItem, SourceCandidate } from "../../api/records";
 
 export interface DownloadsPlayer {
   subscribe(listener: () => void): () => void;

@@ -9,7 +9,7 @@ import { Dropdown, type DropdownOption } from "../../components/dropdown";
 import { FormatPicker } from "../../components/format_picker";
 import { IconButton } from "../../components/icon_button";
 import { ToggleSwitch } from "../../components/toggle_switch";
-import { useVersion } from "../../shell/use_version";
+import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
 import { engineButton, type EngineState } from "../../state/engine_setup";
 import { folderLabel, type AppVersion, type SaveFolder } from "../../state/settings_drawer";
@@ -79,7 +79,7 @@ function Row({ label, note, children }: { label: string; note?: string | null; c
 
 export function SettingsDrawerView(props: SettingsDrawerViewProps) {
   const { settings, change, folder, version } = props;
-  useVersion(settings);
+  useStore(settings);
   // Asked each time the drawer opens.
   useEffect(() => void version.refresh(), [version]);
   const current = settings.value;
@@ -162,7 +162,7 @@ export function SettingsDrawerView(props: SettingsDrawerViewProps) {
 }
 
 function AppLine({ version, updates }: { version: AppVersion; updates: UpdateSource | null }) {
-  useVersion(version);
+  useStore(version);
   return (
     <p>
       {`Sondrel ${version.text} `}
@@ -172,7 +172,7 @@ function AppLine({ version, updates }: { version: AppVersion; updates: UpdateSou
 }
 
 function UpdatePart({ updates }: { updates: UpdateSource }) {
-  useVersion(updates);
+  useStore(updates);
   const shown = footerUpdate(updates.state);
   if (shown.kind === "note") return <span>{uiText(shown.key, { version: shown.version })}</span>;
   return (
@@ -188,7 +188,7 @@ function UpdatePart({ updates }: { updates: UpdateSource }) {
 }
 
 function EngineLine({ engine, updateEngine }: { engine: Followed<EngineState>; updateEngine: () => void }) {
-  useVersion(engine);
+  useStore(engine);
   const button = engineButton(engine.value);
   const version = engine.value?.version;
   return (

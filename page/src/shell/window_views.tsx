@@ -1,11 +1,7 @@
-// What fills each place of the window. A view plugs in here with one import
-// and one line; a place holding null stays empty (the drawer and overlays
-// then do not open at all).
+// Which view fills each place of the window. A view plugs in here with one
+// import and one line.
 
 import type { ComponentType } from "preact";
-import type { BatchTrack, Placement } from "../state/download_action";
-import type { ShownPage } from "../state/navigation";
-import type { ToastAction } from "../state/toasts";
 import { player } from "../state/the_player";
 import { NowPlaying as NowPlayingView } from "../views/nowplaying/now_playing";
 import { PlayerBar as PlayerBarView } from "../views/nowplaying/player_bar";
@@ -14,16 +10,9 @@ import type { UpdateSource } from "../views/settings/settings_drawer_view";
 import { EngineSetup as EngineSetupScreen } from "../views/setup/engine_setup";
 import { UpdateNote as UpdateNoteView, updates as appUpdates } from "../views/update/updates";
 import { PageView as BrowseView } from "../views/browse/page_view";
+import type { PageViewProps } from "../views/browse/page_view_props";
 import { BatchView as BatchPage, HistoryList as History } from "../views/downloads/downloads";
 import { About } from "../views/about/about";
-
-// The "page" view: what openLink returned, with the shell's actions.
-export interface PageViewProps {
-  page: ShownPage;
-  open: (text: string) => Promise<void>;
-  download: (page: ShownPage, tracks: BatchTrack[], placement?: Placement[]) => Promise<void>;
-  toast: (message: string, action?: ToastAction) => void;
-}
 
 // The player as the shell's Space key sees it.
 export interface Playback {
@@ -33,28 +22,28 @@ export interface Playback {
 
 // View area
 export const PageView: ComponentType<PageViewProps> = BrowseView;
-export const BatchView: ComponentType<{ batchId: string }> | null = BatchPage;
-export const AboutView: ComponentType | null = About;
+export const BatchView: ComponentType<{ batchId: string }> = BatchPage;
+export const AboutView: ComponentType = About;
 
 // Sidebar: the history list fills the middle; the update note sits above the
 // engine notes in the bottom block.
-export const HistoryList: ComponentType | null = History;
-export const UpdateNote: ComponentType | null = UpdateNoteView;
+export const HistoryList: ComponentType = History;
+export const UpdateNote: ComponentType = UpdateNoteView;
 
 // Main column, under the view area.
-export const PlayerBar: ComponentType | null = PlayerBarView;
+export const PlayerBar: ComponentType = PlayerBarView;
 
 // The application's update state, which the drawer's footer shows.
-export const updates: UpdateSource | null = appUpdates;
+export const updates: UpdateSource = appUpdates;
 
 // The drawer's content; the shell draws the panel, its backdrop and slide.
-export const SettingsDrawer: ComponentType<{ onClose: () => void }> | null = ({ onClose }) => (
+export const SettingsDrawer: ComponentType<{ onClose: () => void }> = ({ onClose }) => (
   <SettingsPanel onClose={onClose} updates={updates} />
 );
 
 // Overlays over the whole window.
-export const NowPlaying: ComponentType<{ onClose: () => void }> | null = NowPlayingView;
-export const EngineSetup: ComponentType | null = EngineSetupScreen;
+export const NowPlaying: ComponentType<{ onClose: () => void }> = NowPlayingView;
+export const EngineSetup: ComponentType = EngineSetupScreen;
 
 export const playback: Playback = {
   hasCurrentEntry: () => player.current !== undefined,
