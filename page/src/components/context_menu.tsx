@@ -2,7 +2,7 @@
 // measure it, then placed so that it stays inside the window.
 
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { placeMenu, type MenuState } from "../state/menu";
+import { placeMenu, type MenuState } from "../state/window/menu";
 import { useStore } from "../changes/use_follow";
 import { Icon } from "./icon";
 import "./context_menu.css";

@@ -1,6 +1,6 @@
 // The notices on screen, newest last.
 
-import type { Toasts } from "../state/toasts";
+import type { Toasts } from "../state/window/toasts";
 import { useStore } from "../changes/use_follow";
 import "./toast_list.css";
 

@@ -2,7 +2,7 @@
 // rested on it.
 
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import type { TooltipState } from "../state/tooltip";
+import type { TooltipState } from "../state/window/tooltip";
 import { useStore } from "../changes/use_follow";
 import "./tooltip_layer.css";
 

@@ -13,7 +13,7 @@ import { IconButton } from "./icon_button";
 import { ProgressRing } from "./progress_ring";
 import { Spinner } from "./spinner";
 import { numberCell, type CurrentMode, type NumberCell, type TableColumns } from "./track_cells";
-import type { TrackStatus } from "../state/queue_index";
+import type { TrackStatus } from "../state/browse/queue_index";
 
 // What rows read from the queue and the player, and what they do.
 export interface RowServices {

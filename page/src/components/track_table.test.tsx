@@ -1,11 +1,11 @@
 import { options, render, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { CurrentTrack, type PlayerLike } from "../state/current_track";
+import { CurrentTrack, type PlayerLike } from "../state/browse/current_track";
 import { FakeQueue, rowItem } from "../testing/fake_queue";
 import { FakeClock } from "../testing/fake_clock";
-import { QueueIndex, rowRefreshMs } from "../state/queue_index";
-import { Selection } from "../state/selection";
+import { QueueIndex, rowRefreshMs } from "../state/browse/queue_index";
+import { Selection } from "../state/browse/selection";
 import type { Track } from "../api/records";
 import { firstRows, TrackTable, type TableServices } from "./track_table";
 

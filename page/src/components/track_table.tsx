@@ -3,7 +3,7 @@
 // the library change; each row follows its own download and play state.
 
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import type { Selection } from "../state/selection";
+import type { Selection } from "../state/browse/selection";
 import { uiText } from "../strings";
 import type { Track } from "../api/records";
 import { rowKey } from "./row_keys";

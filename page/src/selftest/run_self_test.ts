@@ -3,9 +3,9 @@
 import * as api from "../api/commands";
 import { onNotice, revealBatch } from "../shell/app";
 import * as core from "../shell/core_calls";
-import { queue } from "../state/core_state";
-import { player } from "../state/the_player";
-import type { ThemeSetting } from "../state/theme";
+import { queue } from "../state/core/core_state";
+import { player } from "../state/playback/page_player";
+import type { ThemeSetting } from "../state/window/theme";
 import { runScenarioWith, type ScenarioDeps } from "./scenarios";
 import { selfTest } from "./self_test";
 

@@ -13,8 +13,8 @@ import type {
   SourceMatch,
   Track,
 } from "../api/records";
-import type { PlayerEntry } from "../state/player";
-import type { RevealBatch } from "../state/reveal";
+import type { PlayerEntry } from "../state/playback/player";
+import type { RevealBatch } from "../state/window/reveal";
 import { errorText } from "./self_test";
 
 // The player as the scenarios drive and read it.

@@ -2,10 +2,10 @@
 
 import * as api from "../api/commands";
 import { onEvent } from "../api/events";
-import type { BatchRequest } from "../state/download_action";
+import type { BatchRequest } from "../state/browse/download_action";
 import type { CataloguePage, EnqueueCounts } from "../api/records";
-import type { RevealBatch, RevealOutcome } from "../state/reveal";
-import type { ThemeSetting } from "../state/theme";
+import type { RevealBatch, RevealOutcome } from "../state/window/reveal";
+import type { ThemeSetting } from "../state/window/theme";
 
 // The desktop window opens the page with this mark; a browser pointed at
 // the headless server has none.

@@ -1,6 +1,6 @@
 // Inside the desktop app, the sidebar tells how the download engine is doing.
 
-import { engineNote } from "../state/engine_setup";
+import { engineNote } from "../state/app/engine_setup";
 import { engine, insideHost } from "./app";
 import { useStore } from "../changes/use_follow";
 

@@ -8,7 +8,7 @@ import { ContextMenu } from "../components/context_menu";
 import { ToastList } from "../components/toast_list";
 import { TooltipLayer } from "../components/tooltip_layer";
 import { uiText } from "../strings";
-import { setupShown } from "../state/engine_setup";
+import { setupShown } from "../state/app/engine_setup";
 import { engine, insideHost, menu, panels, settings, toasts, tooltips } from "./app";
 import { EngineSetup, NowPlaying, PlayerBar, SettingsDrawer } from "./window_views";
 import { Sidebar } from "./sidebar";

@@ -2,7 +2,7 @@
 // import and one line.
 
 import type { ComponentType } from "preact";
-import { player } from "../state/the_player";
+import { player } from "../state/playback/page_player";
 import { NowPlaying as NowPlayingView } from "../views/nowplaying/now_playing";
 import { PlayerBar as PlayerBarView } from "../views/nowplaying/player_bar";
 import { SettingsDrawer as SettingsPanel } from "../views/settings/settings_drawer";

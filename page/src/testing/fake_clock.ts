@@ -2,7 +2,7 @@
 // that fall due in order and lets the promises they settle run in between;
 // `runFor` runs them at once, for state that waits on timers alone.
 
-import type { Timers } from "../state/timer";
+import type { Timers } from "../state/window/timer";
 
 interface Timer {
   at: number;

@@ -2,7 +2,7 @@
 // item and saved file, set by hand.
 
 import type { RowItem } from "../components/track_cells";
-import type { QueueSource } from "../state/queue_index";
+import type { QueueSource } from "../state/browse/queue_index";
 
 export class FakeQueue implements QueueSource {
   readonly latest = new Map<string, RowItem>();

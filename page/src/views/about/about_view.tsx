@@ -4,7 +4,7 @@
 import { useEffect } from "preact/hooks";
 import { Spinner } from "../../components/spinner";
 import { useStore } from "../../changes/use_follow";
-import type { AboutNotices } from "../../state/about_notices";
+import type { AboutNotices } from "../../state/app/about_notices";
 import { uiText } from "../../strings";
 import "./about_view.css";
 

@@ -6,11 +6,11 @@ import * as api from "../../api/commands";
 import type { AudioFormat, Track } from "../../api/records";
 import type { TableServices } from "../../components/track_table";
 import { queue, revealFile, saveSettings, settings, showInFolderLabel, toast } from "../../shell/app";
-import type { BrowseCatalogue } from "../../state/browse_page";
-import { messageOf } from "../../state/browse_page";
-import { CurrentTrack } from "../../state/current_track";
-import { QueueIndex } from "../../state/queue_index";
-import { player } from "../../state/the_player";
+import type { BrowseCatalogue } from "../../state/browse/browse_page";
+import { messageOf } from "../../state/browse/browse_page";
+import { CurrentTrack } from "../../state/browse/current_track";
+import { QueueIndex } from "../../state/browse/queue_index";
+import { player } from "../../state/playback/page_player";
 
 // The page's copy of the queue, as rows read it.
 export const queueIndex = new QueueIndex({

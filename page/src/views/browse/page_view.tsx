@@ -8,7 +8,7 @@ import { Spinner } from "../../components/spinner";
 import { TrackTable } from "../../components/track_table";
 import type { PageViewProps } from "./page_view_props";
 import { useStore } from "../../changes/use_follow";
-import { BrowsePage } from "../../state/browse_page";
+import { BrowsePage } from "../../state/browse/browse_page";
 import { uiText } from "../../strings";
 import { catalogue, playTracks, tableServices } from "./browse_services";
 import { CompactFormatPicker, SelectionNote } from "./browse_parts";

@@ -2,7 +2,7 @@
 // shell's actions.
 
 import type { CataloguePage, Placement, Track } from "../../api/records";
-import type { ToastAction } from "../../state/toasts";
+import type { ToastAction } from "../../state/window/toasts";
 
 export interface PageViewProps {
   page: CataloguePage;

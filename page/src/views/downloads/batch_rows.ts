@@ -9,9 +9,9 @@
 // rows follow the queue at most once per `spacingMs`, so that the window
 // redraws a few times a second rather than once per report.
 
-import { KeyedListeners } from "../../state/keyed_listeners";
-import { realTimers, type Timers } from "../../state/timer";
-import { Versioned } from "../../state/versioned";
+import { KeyedListeners } from "../../changes/keyed_listeners";
+import { realTimers, type Timers } from "../../state/window/timer";
+import { Versioned } from "../../changes/versioned";
 import {
   batchCounts,
   batchProgress,

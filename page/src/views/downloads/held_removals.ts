@@ -3,8 +3,8 @@
 // time. Until then the history and the batch page read the queue through
 // `hidingHeld`, which leaves the held batches out.
 
-import { toastLifetimeMs } from "../../state/toasts";
-import { realTimers, type Timers } from "../../state/timer";
+import { toastLifetimeMs } from "../../state/window/toasts";
+import { realTimers, type Timers } from "../../state/window/timer";
 import type { QueueView, RowBatch, RowItem } from "./batch_rows";
 
 export class HeldRemovals {

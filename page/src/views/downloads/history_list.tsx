@@ -9,7 +9,7 @@ import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../changes/pure";
 import { useStore } from "../../changes/use_follow";
-import { historyFirstRows, historyRowHeight } from "../../state/queue";
+import { historyFirstRows, historyRowHeight } from "../../state/core/queue";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
 import { pauseEnd, pausedStatus, pauseReason } from "./pause_texts";

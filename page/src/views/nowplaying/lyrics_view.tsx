@@ -3,8 +3,8 @@
 
 import { useEffect, useRef } from "preact/hooks";
 import { useStore } from "../../changes/use_follow";
-import type { LyricsPanel } from "../../state/lyrics_panel";
-import type { Player } from "../../state/player";
+import type { LyricsPanel } from "../../state/playback/lyrics_panel";
+import type { Player } from "../../state/playback/player";
 import { uiText } from "../../strings";
 
 export function LyricsView({ panel, player }: { panel: LyricsPanel; player: Player }) {

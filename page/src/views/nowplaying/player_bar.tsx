@@ -3,7 +3,7 @@
 import { IconButton } from "../../components/icon_button";
 import { panels } from "../../shell/app";
 import { useStore } from "../../changes/use_follow";
-import { player } from "../../state/the_player";
+import { player } from "../../state/playback/page_player";
 import { uiText } from "../../strings";
 import { Cover } from "../../components/cover";
 import { SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";

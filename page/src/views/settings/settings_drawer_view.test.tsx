@@ -1,10 +1,10 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EngineState } from "../../state/engine_setup";
-import { AppVersion, SaveFolder } from "../../state/settings_drawer";
-import type { UpdateState } from "../../state/update";
-import { Versioned } from "../../state/versioned";
+import type { EngineState } from "../../state/app/engine_setup";
+import { AppVersion, SaveFolder } from "../../state/app/settings_drawer";
+import type { UpdateState } from "../../state/app/update";
+import { Versioned } from "../../changes/versioned";
 import { SettingsDrawerView, type DrawerSettings, type UpdateSource } from "./settings_drawer_view";
 
 class Held<T> extends Versioned {

@@ -11,9 +11,9 @@ import { IconButton } from "../../components/icon_button";
 import { ToggleSwitch } from "../../components/toggle_switch";
 import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { engineButton, type EngineState } from "../../state/engine_setup";
-import { folderLabel, type AppVersion, type SaveFolder } from "../../state/settings_drawer";
-import { footerUpdate, type UpdateState } from "../../state/update";
+import { engineButton, type EngineState } from "../../state/app/engine_setup";
+import { folderLabel, type AppVersion, type SaveFolder } from "../../state/app/settings_drawer";
+import { footerUpdate, type UpdateState } from "../../state/app/update";
 import "./settings_drawer.css";
 
 export interface DrawerSettings {

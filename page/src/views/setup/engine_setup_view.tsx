@@ -7,7 +7,7 @@ import { AppMark } from "../../components/app_mark";
 import { useFocusTrap } from "../../components/focus_trap";
 import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { setupScreen, type EngineState, type ProgressLine } from "../../state/engine_setup";
+import { setupScreen, type EngineState, type ProgressLine } from "../../state/app/engine_setup";
 import "./engine_setup.css";
 
 interface EngineSource {

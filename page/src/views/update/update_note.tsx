@@ -3,7 +3,7 @@
 
 import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { restartButton, type UpdateState } from "../../state/update";
+import { restartButton, type UpdateState } from "../../state/app/update";
 import "./update_note.css";
 
 interface Followed {
