@@ -6,7 +6,7 @@ import { FakeQueue, rowItem } from "../testing/fake_queue";
 import { FakeClock } from "../testing/fake_clock";
 import { QueueIndex, rowRefreshMs } from "../state/browse/queue_index";
 import { Selection } from "../state/browse/selection";
-import type { Track } from "../api/records";
+import type { ItemState, Track } from "../api/records";
 import { firstRows, TrackTable, type TableServices } from "./track_table";
 
 class FakePlayer implements PlayerLike {
@@ -76,7 +76,7 @@ function draw(table: TableServices) {
 }
 
 // Sets each track's latest item (and saved files) and tells the table.
-function queueHolds(items: Array<[string, string, number?, string?]>, library: Record<string, string> = {}) {
+function queueHolds(items: Array<[string, ItemState, number?, string?]>, library: Record<string, string> = {}) {
   source.latest.clear();
   for (const [trackId, state, progress, error] of items) source.latest.set(trackId, rowItem(trackId, state, progress, error));
   source.library.clear();

@@ -1,6 +1,7 @@
 // The page's copy of the queue as rows read it, for tests: each track's latest
 // item and saved file, set by hand.
 
+import type { ItemState } from "../api/records";
 import type { RowItem } from "../components/track_cells";
 import type { QueueSource } from "../state/browse/queue_index";
 
@@ -21,7 +22,7 @@ export class FakeQueue implements QueueSource {
   }
 }
 
-export const rowItem = (trackId: string, state: string, progress = 0, error?: string): RowItem => ({
+export const rowItem = (trackId: string, state: ItemState, progress = 0, error?: string): RowItem => ({
   key: `b:${trackId}`,
   state,
   progress,

@@ -88,7 +88,7 @@ export class QueueIndex {
     const path = this.source.libraryPath(trackId) ?? null;
     if (!item && !path) return none;
     const fresh: TrackStatus = {
-      item: item ? { key: item.key, state: item.state, progress: item.progress, error: item.error ?? null } : null,
+      item: item ? { key: item.key, state: item.state, progress: item.progress, error: item.error } : null,
       path,
     };
     const before = this.shown.get(trackId);

@@ -10,6 +10,7 @@
 // redraws a few times a second rather than once per report.
 
 import { KeyedListeners } from "../../changes/keyed_listeners";
+import type { RowItem } from "../../components/track_cells";
 import { realTimers, type Timers } from "../../state/window/timer";
 import { Versioned } from "../../changes/versioned";
 import {
@@ -27,14 +28,6 @@ export interface RowBatch {
   source?: string | null;
   createdAt: number;
   done: boolean;
-}
-
-export interface RowItem {
-  key: string;
-  batchId: string;
-  state: string;
-  progress: number;
-  track?: { direct?: unknown } | null;
 }
 
 export interface QueueView<B extends RowBatch, I extends RowItem> {

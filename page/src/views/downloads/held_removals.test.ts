@@ -1,10 +1,11 @@
 import { describe, expect, it } from "vitest";
+import type { ItemState } from "../../api/records";
 import { FakeClock } from "../../testing/fake_clock";
 import type { QueueView } from "./batch_rows";
 import { HeldRemovals, hidingHeld } from "./held_removals";
 
 type Batch = { id: string; createdAt: number; done: boolean };
-type Item = { key: string; batchId: string; state: string; progress: number };
+type Item = { key: string; batchId: string; state: ItemState; progress: number };
 
 function setup() {
   const timers = new FakeClock(1_000_000);

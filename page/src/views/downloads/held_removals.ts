@@ -5,7 +5,8 @@
 
 import { toastLifetimeMs } from "../../state/window/toasts";
 import { realTimers, type Timers } from "../../state/window/timer";
-import type { QueueView, RowBatch, RowItem } from "./batch_rows";
+import type { RowItem } from "../../components/track_cells";
+import type { QueueView, RowBatch } from "./batch_rows";
 
 export class HeldRemovals {
   // Held batches, with their timer; null once the queue has been asked.
