@@ -1,13 +1,7 @@
 import { describe, expect, it } from "vitest";
+import type { EngineState, RuntimeState } from "../../api/records";
 import type { ErrorText } from "../window/error_text";
-import {
-  engineButton,
-  engineNote,
-  progressText,
-  setupScreen,
-  type EngineState,
-  type RuntimeState,
-} from "./engine_setup";
+import { engineButton, engineNote, progressText, setupScreen } from "./engine_setup";
 
 const idle = { installing: false, progress: 0, received: 0, total: 0, error: null };
 const engine = (fields: Partial<EngineState> = {}): EngineState => ({

@@ -3,27 +3,12 @@
 // fetches: the download engine itself and, under `runtime`, the script
 // runtime it needs; either one missing keeps the setup screen up.
 
+import type { EngineState, RuntimeState } from "../../api/records";
 import { formatMegabytes, uiText, type TextKey } from "../../strings";
 import { errorText, type ErrorText } from "../window/error_text";
 
-export interface ToolFetch {
-  installing: boolean;
-  progress: number;
-  received: number;
-  total: number;
-  error: string | null;
-}
-
-export interface RuntimeState extends ToolFetch {
-  qjs: string | null;
-  version: string | null;
-}
-
-export interface EngineState extends ToolFetch {
-  ytdlp: string | null;
-  version: string | null;
-  runtime?: RuntimeState | null;
-}
+// What the engine and its script runtime share: the state of a fetch.
+export type ToolFetch = Pick<RuntimeState, "installing" | "progress" | "received" | "total" | "error">;
 
 export interface ProgressLine {
   // Names the fetch when it is not the engine's own.

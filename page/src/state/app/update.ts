@@ -3,6 +3,7 @@
 // and restarts only when the user asks and no download is running. The host
 // keeps the downloaded package; the page keeps the state the views show.
 
+import type { UpdateFound } from "../../api/records";
 import type { Timers } from "../window/timer";
 import { Versioned } from "../../changes/versioned";
 
@@ -15,10 +16,8 @@ export interface UpdateState {
   checked: CheckOutcome;
 }
 
-export interface FoundUpdate {
-  version: string;
-  current: string;
-}
+// What the page reads of the update the maker offers.
+export type FoundUpdate = Pick<UpdateFound, "version" | "current">;
 
 // The host's updater as the page uses it.
 export interface PlatformUpdater {

@@ -3,6 +3,7 @@
 // control writes through the settings store and then shows what the store
 // holds.
 
+import type { Settings } from "../../api/records";
 import { useEffect } from "preact/hooks";
 import { CookiesPicker, cookiesNote } from "../../components/cookies_picker";
 import { Dropdown, type DropdownOption } from "../../components/dropdown";
@@ -11,21 +12,19 @@ import { IconButton } from "../../components/icon_button";
 import { ToggleSwitch } from "../../components/toggle_switch";
 import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { engineButton, type EngineState } from "../../state/app/engine_setup";
+import type { EngineState } from "../../api/records";
+import { engineButton } from "../../state/app/engine_setup";
 import { folderLabel, type AppVersion, type SaveFolder } from "../../state/app/settings_drawer";
 import { footerUpdate, type UpdateState } from "../../state/app/update";
 import "./settings_drawer.css";
 
-export interface DrawerSettings {
-  downloadDir: string;
-  format: string;
-  concurrency: number;
-  lyrics: boolean;
-  playlistFiles: boolean;
-  cookiesFrom: string;
-  removedTracks: string;
-  theme: string;
-}
+// The settings the drawer shows, each with a value.
+export type DrawerSettings = Required<
+  Pick<
+    Settings,
+    "downloadDir" | "format" | "concurrency" | "lyrics" | "playlistFiles" | "cookiesFrom" | "removedTracks" | "theme"
+  >
+>;
 
 interface Followed<T> {
   value: T | null;
@@ -59,12 +58,12 @@ const concurrencyOptions: DropdownOption<number>[] = [1, 2, 3, 4, 5, 6, 7, 8].ma
   label: String(n),
 }));
 
-const removedOptions = (): DropdownOption<string>[] => [
+const removedOptions = (): DropdownOption<DrawerSettings["removedTracks"]>[] => [
   { value: "keep", label: uiText("removedKeep") },
   { value: "move", label: uiText("removedMove") },
 ];
 
-const themeOptions = (): DropdownOption<string>[] =>
+const themeOptions = (): DropdownOption<DrawerSettings["theme"]>[] =>
   (["system", "light", "dark"] as const).map((value) => ({ value, label: uiText(value) }));
 
 function Row({ label, note, children }: { label: string; note?: string | null; children: preact.ComponentChildren }) {

@@ -1,7 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EngineState } from "../../state/app/engine_setup";
+import type { EngineState } from "../../api/records";
 import { Versioned } from "../../changes/versioned";
 import { EngineSetupView } from "./engine_setup_view";
 

@@ -7,7 +7,8 @@ import { AppMark } from "../../components/app_mark";
 import { useFocusTrap } from "../../components/focus_trap";
 import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { setupScreen, type EngineState, type ProgressLine } from "../../state/app/engine_setup";
+import type { EngineState } from "../../api/records";
+import { setupScreen, type ProgressLine } from "../../state/app/engine_setup";
 import "./engine_setup.css";
 
 interface EngineSource {
