@@ -70,7 +70,7 @@ windows-installer: setup
 page-api:
 	cmake --preset default
 	cmake --build --preset default --target generate_page_api
-	build/tools/generate_page_api page/src/api/commands.ts
+	build/tools/generate_page_api .
 
 clean:
 	rm -rf build build-windows

@@ -4,11 +4,11 @@ import "./styles/base.css";
 
 import { render } from "preact";
 import { runSelfTest } from "./selftest/run_self_test";
-import { afterPaint } from "./state/after_paint";
-import { followCore } from "./state/core_state";
+import { afterPaint } from "./state/window/after_paint";
+import { followCore } from "./state/core/core_state";
 import { Shell } from "./shell/shell";
 import { startShell } from "./shell/start";
-import { startUpdateChecks } from "./shell/places";
+import { startUpdateChecks } from "./shell/window_views";
 
 // A self-test run shows nothing; otherwise the update checks are armed and
 // the shell drawn once the first states are in. The core's states are asked

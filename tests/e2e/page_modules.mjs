@@ -12,7 +12,7 @@ const pageDir = join(here, "..", "..", "page");
 const require = createRequire(join(pageDir, "package.json"));
 
 // `exports` maps a module of page/src (without extension) to the names it
-// should give, e.g. {"state/queue": ["QueueMirror"]}.
+// should give, e.g. {"state/core/queue": ["QueueMirror"]}.
 export async function loadPageModules(exports) {
   const folder = mkdtempSync(join(tmpdir(), "sondrel-page-modules-"));
   try {

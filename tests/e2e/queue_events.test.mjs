@@ -90,7 +90,7 @@ describe("queue events", () => {
     page = await loadPageModules({
       "api/transport": ["useBridgeAt"],
       "api/commands": ["openLink", "enqueue", "queueSnapshot"],
-      "state/queue": ["QueueMirror"],
+      "state/core/queue": ["QueueMirror"],
     });
     app = await startApp({ hosts, prepare: installFakeEngine });
     page.useBridgeAt(app.url);

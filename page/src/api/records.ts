@@ -1,3 +1,6 @@
+// Generated from the core's declarations in src/core/app/page_records.cpp by
+// `make page-api`; do not edit. A core test fails while the two differ.
+//
 // The records the core hands to the page, with the JSON field names of
 // queue.json and the catalogue. Optional fields are left out when the core
 // has no value for them.
@@ -44,6 +47,7 @@ export interface SearchArtist {
 export interface SearchAlbum {
   id: string;
   name: string;
+  // "Artist, Other · 2020", either part may be missing
   subtitle: string;
   image?: string;
 }
@@ -62,7 +66,8 @@ export interface CataloguePage {
   color?: string;
   year?: number;
   total?: number;
-  tracks?: Track[]; // every kind but "artist"
+  // every kind but "artist"
+  tracks?: Track[];
   nextOffset?: number;
   // artist
   verified?: boolean;
@@ -78,15 +83,18 @@ export interface CataloguePage {
   albums?: SearchAlbum[];
 }
 
+// One entry of an artist's discography.
 export interface Release {
   id: string;
   name: string;
-  type?: string; // "ALBUM", "SINGLE", "EP", "COMPILATION"
+  // "ALBUM", "SINGLE", "EP", "COMPILATION"
+  type?: string;
   cover?: string;
   year?: number;
   totalTracks?: number;
 }
 
+// One slice of a paged list.
 export interface ListSlice<T> {
   items: T[];
   next: number | null;
@@ -109,23 +117,17 @@ export interface PlacedTrack {
 export interface SourceCandidate {
   url: string;
   title: string;
-  duration: number | null; // whole seconds
+  // whole seconds
+  duration: number | null;
   artists: string[];
   album: string | null;
   views: number | null;
-  provider: string; // "ytmusic" or "youtube"
+  // "ytmusic" or "youtube"
+  provider: string;
   rank: number;
 }
 
-export type ItemState =
-  | "queued"
-  | "matching"
-  | "downloading"
-  | "encoding"
-  | "done"
-  | "skipped"
-  | "failed"
-  | "cancelled";
+export type ItemState = "queued" | "matching" | "downloading" | "encoding" | "done" | "skipped" | "failed" | "cancelled";
 
 export type AudioFormat = "mp3" | "m4a" | "flac" | "wav";
 
@@ -161,6 +163,9 @@ export interface QueueItem {
   attempts: number;
   sourceUrl?: string;
   matchedBy?: string;
+  // How sure the finder was of its pick, 0 to 1; none for a source given,
+  // picked or played.
+  matchConfidence?: number;
   error?: string;
   failureClass?: string;
   candidates?: SourceCandidate[];
@@ -224,6 +229,7 @@ export interface Versioned<T> {
   value: T;
 }
 
+// Keys the file holds beyond these stay in the record.
 export interface Settings {
   downloadDir: string;
   lyrics: boolean;
@@ -236,14 +242,14 @@ export interface Settings {
   cookiesFrom?: string;
   // What happens to the files of tracks a source no longer lists.
   removedTracks?: "keep" | "move";
-  // Keys the file holds beyond these stay in the record.
   [key: string]: unknown;
 }
 
 // The script runtime the engine needs (qjs), provided like the engine.
 export interface RuntimeState {
   qjs: string | null;
-  version: string | null; // null for the one shipped beside the app
+  // null for the one shipped beside the app
+  version: string | null;
   installing: boolean;
   progress: number;
   received: number;
@@ -270,7 +276,8 @@ export interface PlaySource {
 }
 
 export interface LyricLine {
-  time: number; // seconds
+  // seconds
+  time: number;
   text: string;
 }
 
@@ -329,7 +336,22 @@ export interface FetchProbe {
   bytes: number;
 }
 
-// The finder's answer: the video and the strategy that found it, or why none.
-export type SourceMatch =
-  | { ok: true; url: string; matchedBy: string; candidate: SourceCandidate | null; confidence: number | null }
-  | { ok: false; failureClass: string; message: string; candidates: SourceCandidate[] };
+// The finder's pick: the video and the strategy that found it.
+export interface SourceFound {
+  ok: true;
+  url: string;
+  matchedBy: string;
+  candidate: SourceCandidate | null;
+  confidence: number | null;
+}
+
+// Why the finder picked none, and what it looked at.
+export interface SourceMissing {
+  ok: false;
+  failureClass: string;
+  message: string;
+  candidates: SourceCandidate[];
+}
+
+// The finder's answer.
+export type SourceMatch = SourceFound | SourceMissing;

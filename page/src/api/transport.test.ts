@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import firstAsksScript from "../boot/first_asks.js?raw";
-import { historyFirstRows } from "../state/queue";
+import { historyFirstRows } from "../state/core/queue";
 import { engineState, loadSettings, queueSnapshot, selftestRequest } from "./commands";
 
 // Each fetch answers with the address and body it was sent.

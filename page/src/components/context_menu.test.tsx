@@ -1,7 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MenuState } from "../state/menu";
+import { MenuState } from "../state/window/menu";
 import { ContextMenu } from "./context_menu";
 
 const menuSize = { width: 220, height: 180 };

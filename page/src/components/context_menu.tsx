@@ -2,13 +2,13 @@
 // measure it, then placed so that it stays inside the window.
 
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { placeMenu, type MenuState } from "../state/menu";
-import { useVersion } from "../shell/use_version";
+import { placeMenu, type MenuState } from "../state/window/menu";
+import { useStore } from "../changes/use_follow";
 import { Icon } from "./icon";
 import "./context_menu.css";
 
 export function ContextMenu({ state }: { state: MenuState }) {
-  useVersion(state);
+  useStore(state);
   const open = state.open;
   const element = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);

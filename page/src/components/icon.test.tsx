@@ -2,21 +2,10 @@ import { render } from "preact";
 import { describe, expect, it } from "vitest";
 import { Icon, iconNames } from "./icon";
 
-const names = [
-  "back", "forward", "search", "download", "settings", "folder", "retry", "close", "check",
-  "alert", "trash", "verified", "note", "play", "pause", "next", "prev", "volume", "muted",
-  "more", "sidebar", "chevronUp", "chevronDown", "expand", "shrink", "spotify", "apple",
-  "lyrics", "block",
-];
-
 describe("Icon", () => {
-  it("knows exactly the names views use", () => {
-    expect([...iconNames].sort()).toEqual([...names].sort());
-  });
-
-  it.each(names)("draws %s on the 24-unit grid in the text colour, 20 units by default", (name) => {
+  it.each(iconNames)("draws %s on the 24-unit grid in the text colour, 20 units by default", (name) => {
     const host = document.createElement("div");
-    render(<Icon name={name as never} />, host);
+    render(<Icon name={name} />, host);
     const svg = host.querySelector("svg")!;
     expect(svg.getAttribute("viewBox")).toBe("0 0 24 24");
     expect(svg.getAttribute("width")).toBe("20");

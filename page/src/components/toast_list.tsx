@@ -1,11 +1,11 @@
 // The notices on screen, newest last.
 
-import type { Toasts } from "../state/toasts";
-import { useVersion } from "../shell/use_version";
+import type { Toasts } from "../state/window/toasts";
+import { useStore } from "../changes/use_follow";
 import "./toast_list.css";
 
 export function ToastList({ toasts }: { toasts: Toasts }) {
-  useVersion(toasts);
+  useStore(toasts);
   return (
     <div class="toasts" role="status" aria-live="polite">
       {toasts.list.map((toast) => (

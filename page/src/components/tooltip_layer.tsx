@@ -2,8 +2,8 @@
 // rested on it.
 
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import type { TooltipState } from "../state/tooltip";
-import { useVersion } from "../shell/use_version";
+import type { TooltipState } from "../state/window/tooltip";
+import { useStore } from "../changes/use_follow";
 import "./tooltip_layer.css";
 
 const gap = 6;
@@ -14,7 +14,7 @@ function tipped(target: EventTarget | null): HTMLElement | null {
 }
 
 export function TooltipLayer({ tips }: { tips: TooltipState }) {
-  useVersion(tips);
+  useStore(tips);
   const bubble = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
 

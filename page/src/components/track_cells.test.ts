@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
+import type { ItemState } from "../api/records";
 import { albumNameOf, gridTemplate, numberCell, type NumberCell, type NumberCellInputs } from "./track_cells";
 
-const item = (state: string, progress = 0, error?: string) => ({ key: "b1:t1", state, progress, error });
+const item = (state: ItemState, progress = 0, error?: string) => ({ key: "b1:t1", state, progress, error });
 const plain: NumberCellInputs = { current: null, item: null, inLibrary: false, selected: false, index: 6 };
 
 describe("numberCell", () => {

@@ -1,12 +1,9 @@
 // What the cells of a track row show, decided apart from drawing them.
 
-// The latest download of a row's track, as far as its row shows it.
-export interface RowItem {
-  key: string;
-  state: string;
-  progress: number;
-  error?: string | null;
-}
+import type { QueueItem } from "../api/records";
+
+// A queue item as far as a row of the track tables or the batch page shows it.
+export type RowItem = Pick<QueueItem, "key" | "state" | "progress" | "error">;
 
 // How the player holds the row's track: not at all, or as its current entry.
 export type CurrentMode = "loading" | "playing" | "paused" | null;

@@ -2,17 +2,18 @@
 // and the player, so that a progress tick or a change of the playing track
 // redraws only the rows concerned.
 
-import { Component } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
+import { pure } from "../changes/pure";
+import { useFollow } from "../changes/use_follow";
 import { formatCount, formatDuration, uiText } from "../strings";
-import type { Track } from "../views/browse/records";
+import type { Track } from "../api/records";
 import { Cover } from "./cover";
 import { Icon } from "./icon";
 import { IconButton } from "./icon_button";
 import { ProgressRing } from "./progress_ring";
 import { Spinner } from "./spinner";
 import { numberCell, type CurrentMode, type NumberCell, type TableColumns } from "./track_cells";
-import type { TrackStatus } from "../state/queue_index";
+import type { TrackStatus } from "../state/browse/queue_index";
 
 // What rows read from the queue and the player, and what they do.
 export interface RowServices {
@@ -45,15 +46,6 @@ interface TrackRowProps {
   tabbable: boolean;
   actions: RowActions;
   services: RowServices;
-}
-
-function useFollowed<T>(read: () => T, subscribe: (listener: () => void) => () => void, id: string): T {
-  const [value, setValue] = useState(read);
-  useEffect(() => {
-    setValue(read);
-    return subscribe(() => setValue(read));
-  }, [id]);
-  return value;
 }
 
 function fromKeyboard(element: Element): boolean {
@@ -108,15 +100,15 @@ function NumberContent({ cell, services, tabIndex }: { cell: NumberCell; service
 
 function TrackRowView(props: TrackRowProps) {
   const { track, index, selected, inLibrary, albumName, columns, tabbable, actions, services } = props;
-  const status = useFollowed(
-    () => services.statusOf(track.id),
+  const status = useFollow(
     (listener) => services.subscribeStatus(track.id, listener),
-    track.id,
+    () => services.statusOf(track.id),
+    [track.id],
   );
-  const current = useFollowed(
-    () => services.modeFor(track.id),
+  const current = useFollow(
     (listener) => services.subscribeMode(track.id, listener),
-    track.id,
+    () => services.modeFor(track.id),
+    [track.id],
   );
   // The play and download buttons exist only under the pointer or the focus:
   // hundreds of rows would otherwise each carry two of them, unseen.
@@ -230,14 +222,4 @@ function TrackRowView(props: TrackRowProps) {
   );
 }
 
-// Redraws only when a prop changed. (Preact's compat layer has memo, but it
-// also hooks into every element the page creates.)
-export class TrackRow extends Component<TrackRowProps> {
-  shouldComponentUpdate(next: TrackRowProps): boolean {
-    return (Object.keys(next) as Array<keyof TrackRowProps>).some((key) => next[key] !== this.props[key]);
-  }
-
-  render(props: TrackRowProps) {
-    return <TrackRowView {...props} />;
-  }
-}
+export const TrackRow = pure(TrackRowView);

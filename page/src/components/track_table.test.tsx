@@ -1,12 +1,12 @@
 import { options, render, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { CurrentTrack, type PlayerLike } from "../state/current_track";
-import { FakeQueue, rowItem } from "../state/fake_queue";
-import { FakeTimers } from "../state/fake_timers";
-import { QueueIndex, rowRefreshMs } from "../state/queue_index";
-import { Selection } from "../state/selection";
-import type { Track } from "../views/browse/records";
+import { CurrentTrack, type PlayerLike } from "../state/browse/current_track";
+import { FakeQueue, rowItem } from "../testing/fake_queue";
+import { FakeClock } from "../testing/fake_clock";
+import { QueueIndex, rowRefreshMs } from "../state/browse/queue_index";
+import { Selection } from "../state/browse/selection";
+import type { ItemState, Track } from "../api/records";
 import { firstRows, TrackTable, type TableServices } from "./track_table";
 
 class FakePlayer implements PlayerLike {
@@ -35,7 +35,7 @@ const tracks: Track[] = Array.from({ length: 40 }, (_, i) => ({
 let host: HTMLElement;
 let source: FakeQueue;
 let queue: QueueIndex;
-let timers: FakeTimers;
+let timers: FakeClock;
 let player: FakePlayer;
 let calls: string[];
 let present: string[];
@@ -76,13 +76,13 @@ function draw(table: TableServices) {
 }
 
 // Sets each track's latest item (and saved files) and tells the table.
-function queueHolds(items: Array<[string, string, number?, string?]>, library: Record<string, string> = {}) {
+function queueHolds(items: Array<[string, ItemState, number?, string?]>, library: Record<string, string> = {}) {
   source.latest.clear();
   for (const [trackId, state, progress, error] of items) source.latest.set(trackId, rowItem(trackId, state, progress, error));
   source.library.clear();
   for (const [trackId, path] of Object.entries(library)) source.library.set(trackId, path);
   queue.changed();
-  timers.advance(rowRefreshMs);
+  timers.runFor(rowRefreshMs);
 }
 
 const row = (n: number) => host.querySelectorAll<HTMLElement>(".track-row")[n - 1];
@@ -94,7 +94,7 @@ beforeEach(async () => {
   host = document.createElement("div");
   document.body.append(host);
   source = new FakeQueue();
-  timers = new FakeTimers();
+  timers = new FakeClock(1_000_000);
   queue = new QueueIndex(source, timers);
   player = new FakePlayer();
   calls = [];
@@ -106,7 +106,7 @@ beforeEach(async () => {
   options.diffed = (vnode: VNode) => {
     const type = vnode.type as { name?: string };
     if (typeof type === "function" && type.name === "TrackRowView") {
-      const id = (vnode.props as unknown as { track: Track }).track.id;
+      const id = (vnode.props as Record<string, unknown> as { track: Track }).track.id;
       renders.set(id, (renders.get(id) ?? 0) + 1);
     }
     previousDiffed?.(vnode);

@@ -3,9 +3,9 @@
 // the library change; each row follows its own download and play state.
 
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import type { Selection } from "../state/selection";
+import type { Selection } from "../state/browse/selection";
 import { uiText } from "../strings";
-import type { Track } from "../views/browse/records";
+import type { Track } from "../api/records";
 import { rowKey } from "./row_keys";
 import { albumNameOf, hasPlayCounts, narrowGrids } from "./track_cells";
 import { TrackRow, type RowActions, type RowServices } from "./track_row";

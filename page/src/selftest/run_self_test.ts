@@ -1,12 +1,11 @@
 // The self-test on the page's real core, player, queue and shell operations.
 
 import * as api from "../api/commands";
-import type { SelfTestRequest } from "../api/records";
 import { onNotice, revealBatch } from "../shell/app";
 import * as core from "../shell/core_calls";
-import { queue } from "../state/core_state";
-import { player } from "../state/the_player";
-import type { ThemeSetting } from "../state/theme";
+import { queue } from "../state/core/core_state";
+import { player } from "../state/playback/page_player";
+import type { ThemeSetting } from "../state/window/theme";
 import { runScenarioWith, type ScenarioDeps } from "./scenarios";
 import { selfTest } from "./self_test";
 
@@ -45,7 +44,7 @@ export function runScenario(text: string): Promise<unknown> {
 // `begins` is called as a requested run begins.
 export function runSelfTest(begins: () => void): Promise<boolean> {
   return selfTest({
-    request: () => api.selftestRequest() as Promise<SelfTestRequest | null>,
+    request: () => api.selftestRequest(),
     begins,
     decode: (path) => api.decodeFile({ path }),
     encode: (source, dest, tags) => api.encodeFile({ source, dest, tags }),

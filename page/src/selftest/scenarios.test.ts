@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Batch, CataloguePage, EngineState, QueueItem, SourceMatch, Track } from "../api/records";
 import { BridgeError } from "../api/transport";
-import type { PlayerEntry } from "../state/player";
+import type { PlayerEntry } from "../state/playback/player";
 import { runScenarioWith, type ScenarioDeps, type ScenarioPlayer } from "./scenarios";
 
 const track = (n: number): Track => ({

@@ -13,8 +13,9 @@ import type {
   SourceMatch,
   Track,
 } from "../api/records";
-import type { PlayerEntry } from "../state/player";
-import type { RevealBatch } from "../state/reveal";
+import type { FoundUpdate } from "../state/app/update";
+import type { PlayerEntry } from "../state/playback/player";
+import type { RevealBatch } from "../state/window/reveal";
 import { errorText } from "./self_test";
 
 // The player as the scenarios drive and read it.
@@ -29,11 +30,6 @@ export interface ScenarioPlayer {
   playTracks(tracks: readonly Track[], start?: number): Promise<void>;
   seek(seconds: number): void;
   toggle(want?: boolean): void;
-}
-
-export interface FoundUpdate {
-  version: string;
-  current: string;
 }
 
 export interface ScenarioDeps {

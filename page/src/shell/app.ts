@@ -2,23 +2,24 @@
 // open, download, notify, toast, reveal, the right-click menu.
 
 import { uiText } from "../strings";
-import { ClipboardPickup } from "../state/clipboard_pickup";
-import { DownloadAction, type BatchTrack, type Placement } from "../state/download_action";
-import { MenuState, type MenuEntry } from "../state/menu";
-import { Navigation, type ShownPage } from "../state/navigation";
-import { Notices } from "../state/notices";
-import { Panels } from "../state/panels";
-import { FileReveal, type RevealBatch } from "../state/reveal";
-import { SearchBox } from "../state/search_box";
-import { Toasts, type ToastAction } from "../state/toasts";
-import { TooltipState } from "../state/tooltip";
+import { ClipboardPickup } from "../state/browse/clipboard_pickup";
+import { DownloadAction } from "../state/browse/download_action";
+import { MenuState, type MenuEntry } from "../state/window/menu";
+import type { CataloguePage, Placement, Track } from "../api/records";
+import { Navigation } from "../state/browse/navigation";
+import { Notices } from "../state/window/notices";
+import { Panels } from "../state/window/panels";
+import { FileReveal, type RevealBatch } from "../state/window/reveal";
+import { SearchBox } from "../state/browse/search_box";
+import { Toasts, type ToastAction } from "../state/window/toasts";
+import { TooltipState } from "../state/window/tooltip";
 import type { Settings } from "../api/records";
 import * as core from "./core_calls";
 import { revealLabelKey } from "./reveal_label";
-import { errorText } from "../state/error_text";
+import { errorText } from "../state/window/error_text";
 
-export { engine, queue, settings } from "../state/core_state";
-import { engine, settings } from "../state/core_state";
+export { engine, queue, settings } from "../state/core/core_state";
+import { engine, settings } from "../state/core/core_state";
 
 export const panels = new Panels();
 export const menu = new MenuState();
@@ -59,8 +60,8 @@ export function openText(text: string): Promise<void> {
 
 const downloads = new DownloadAction(core.enqueue, toast);
 export function downloadTracks(
-  page: ShownPage,
-  tracks: BatchTrack[],
+  page: CataloguePage,
+  tracks: Track[],
   placement?: Placement[],
   force = false,
 ): Promise<void> {

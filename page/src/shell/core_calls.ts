@@ -2,10 +2,10 @@
 
 import * as api from "../api/commands";
 import { onEvent } from "../api/events";
-import type { BatchRequest, EnqueueAnswer } from "../state/download_action";
-import type { ShownPage } from "../state/navigation";
-import type { RevealBatch, RevealOutcome } from "../state/reveal";
-import type { ThemeSetting } from "../state/theme";
+import type { BatchRequest } from "../state/browse/download_action";
+import type { CataloguePage, EnqueueCounts } from "../api/records";
+import type { RevealBatch, RevealOutcome } from "../state/window/reveal";
+import type { ThemeSetting } from "../state/window/theme";
 
 // The desktop window opens the page with this mark; a browser pointed at
 // the headless server has none.
@@ -14,11 +14,9 @@ export const insideHost = new URLSearchParams(location.search).has("window");
 // keeps to the minimum.
 export const inBrowserWindow = insideHost && new URLSearchParams(location.search).has("browser");
 
-export const openLink = (text: string): Promise<ShownPage> =>
-  api.openLink({ text }) as unknown as Promise<ShownPage>;
+export const openLink = (text: string): Promise<CataloguePage> => api.openLink({ text });
 
-export const enqueue = (request: BatchRequest): Promise<EnqueueAnswer> =>
-  api.enqueue(request as api.Commands["enqueue"]["args"]);
+export const enqueue = (request: BatchRequest): Promise<EnqueueCounts> => api.enqueue(request);
 
 export const revealFile = (path: string): Promise<RevealOutcome> => api.revealFile({ path });
 

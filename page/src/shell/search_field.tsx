@@ -6,11 +6,11 @@ import { Icon } from "../components/icon";
 import { Spinner } from "../components/spinner";
 import { uiText } from "../strings";
 import { searchBox } from "./app";
-import { useVersion } from "./use_version";
+import { useStore } from "../changes/use_follow";
 import "./search_field.css";
 
 export function SearchField({ large = false, focus = false }: { large?: boolean; focus?: boolean }) {
-  useVersion(searchBox);
+  useStore(searchBox);
   const input = useRef<HTMLInputElement>(null);
   // Before the first paint: the box is never drawn unfocused, and the style
   // worked out for the focus is the one the paint uses.
@@ -43,7 +43,7 @@ export function SearchField({ large = false, focus = false }: { large?: boolean;
 }
 
 export function SearchError() {
-  useVersion(searchBox);
+  useStore(searchBox);
   return (
     <div role="alert">
       <p class="search-error">{searchBox.error}</p>

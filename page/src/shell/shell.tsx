@@ -8,12 +8,12 @@ import { ContextMenu } from "../components/context_menu";
 import { ToastList } from "../components/toast_list";
 import { TooltipLayer } from "../components/tooltip_layer";
 import { uiText } from "../strings";
-import { setupShown } from "../state/engine_setup";
+import { setupShown } from "../state/app/engine_setup";
 import { engine, insideHost, menu, panels, settings, toasts, tooltips } from "./app";
-import { EngineSetup, NowPlaying, PlayerBar, SettingsDrawer } from "./places";
+import { EngineSetup, NowPlaying, PlayerBar, SettingsDrawer } from "./window_views";
 import { Sidebar } from "./sidebar";
 import { TopBar } from "./top_bar";
-import { useVersion } from "./use_version";
+import { useStore } from "../changes/use_follow";
 import { ViewArea } from "./view_area";
 import "./shell.css";
 
@@ -28,8 +28,8 @@ function Drawer({ children }: { children: ComponentChildren }) {
 }
 
 function DrawerPlace() {
-  useVersion(panels);
-  if (!SettingsDrawer || !panels.drawerOpen) return null;
+  useStore(panels);
+  if (!panels.drawerOpen) return null;
   const close = () => panels.setDrawer(false);
   return (
     <div
@@ -57,7 +57,7 @@ function PlayerBarPlace() {
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
-  return <div class="player-bar-place" ref={place}>{PlayerBar && <PlayerBar />}</div>;
+  return <div class="player-bar-place" ref={place}><PlayerBar /></div>;
 }
 
 function engineSetupShown(): boolean {
@@ -65,14 +65,14 @@ function engineSetupShown(): boolean {
 }
 
 export function Shell() {
-  useVersion(settings);
-  useVersion(panels);
-  useVersion(engine);
+  useStore(settings);
+  useStore(panels);
+  useStore(engine);
   // Nothing is drawn until the settings have been read.
   if (!settings.value) return <div class="shell-empty" />;
   // Under a view that covers the whole window nothing takes the focus, and
   // the view's scroll bar (drawn over everything in WebKitGTK) goes.
-  const covered = Boolean(NowPlaying && panels.nowPlayingOpen) || Boolean(EngineSetup && engineSetupShown());
+  const covered = panels.nowPlayingOpen || engineSetupShown();
   return (
     <>
       <div class={covered ? "window covered" : "window"} inert={covered}>
@@ -84,9 +84,9 @@ export function Shell() {
           <DrawerPlace />
         </div>
       </div>
-      {NowPlaying && panels.nowPlayingOpen && <NowPlaying onClose={() => panels.setNowPlaying(false)} />}
+      {panels.nowPlayingOpen && <NowPlaying onClose={() => panels.setNowPlaying(false)} />}
       <ContextMenu state={menu} />
-      {EngineSetup && engineSetupShown() && <EngineSetup />}
+      {engineSetupShown() && <EngineSetup />}
       <ToastList toasts={toasts} />
       <TooltipLayer tips={tooltips} />
     </>

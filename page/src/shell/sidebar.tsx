@@ -5,13 +5,13 @@ import { Icon } from "../components/icon";
 import { uiText } from "../strings";
 import { panels } from "./app";
 import { EngineNotes } from "./engine_notes";
-import { HistoryList, UpdateNote } from "./places";
+import { HistoryList, UpdateNote } from "./window_views";
 import { toggleDrawer } from "./top_bar";
-import { useVersion } from "./use_version";
+import { useStore } from "../changes/use_follow";
 import "./sidebar.css";
 
 export function Sidebar({ shown }: { shown: boolean }) {
-  useVersion(panels);
+  useStore(panels);
   return (
     <aside
       class={shown ? "sidebar" : "sidebar collapsed"}
@@ -21,9 +21,9 @@ export function Sidebar({ shown }: { shown: boolean }) {
     >
       <div class="sidebar-drag drag-area" />
       <h2 class="sidebar-heading">{uiText("history")}</h2>
-      <div class="sidebar-list">{HistoryList && <HistoryList />}</div>
+      <div class="sidebar-list"><HistoryList /></div>
       <div class="sidebar-bottom">
-        {UpdateNote && <UpdateNote />}
+        <UpdateNote />
         <EngineNotes />
         <button
           type="button"

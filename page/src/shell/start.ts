@@ -4,7 +4,7 @@
 // media stack and opens a link handed over at start.
 
 import { guardFocus } from "../components/focus_trap";
-import { themeStorageKey, ThemeFollower, type Theme } from "../state/theme";
+import { themeStorageKey, ThemeFollower, type Theme } from "../state/window/theme";
 import {
   clipboardPickup,
   engine,
@@ -18,9 +18,9 @@ import {
   settings,
   toast,
 } from "./app";
-import { warmMediaPipeline } from "../state/media_warmup";
+import { warmMediaPipeline } from "../state/playback/media_warmup";
 import * as core from "./core_calls";
-import { playback } from "./places";
+import { playback } from "./window_views";
 import { installShortcuts } from "./shortcuts";
 import { toggleDrawer, toggleSidebar } from "./top_bar";
 import { keepMinimumSize } from "./window_minimum";

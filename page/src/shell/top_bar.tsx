@@ -7,7 +7,7 @@ import { uiText } from "../strings";
 import { menu, navigation, panels, saveSettings, settings } from "./app";
 import { SearchField } from "./search_field";
 import { shortcutLabel } from "./shortcuts";
-import { useVersion } from "./use_version";
+import { useStore } from "../changes/use_follow";
 import "./top_bar.css";
 
 export function toggleSidebar(): void {
@@ -21,9 +21,9 @@ export function toggleDrawer(): void {
 }
 
 export function TopBar() {
-  useVersion(navigation);
-  useVersion(settings);
-  useVersion(panels);
+  useStore(navigation);
+  useStore(settings);
+  useStore(panels);
   const sidebarShown = settings.value?.sidebar ?? true;
   const sidebarLabel = uiText(sidebarShown ? "hideSidebar" : "showSidebar");
   return (

@@ -3,13 +3,13 @@
 import { useEffect, useRef } from "preact/hooks";
 import { Home } from "../views/home/home";
 import { downloadTracks, navigation, openText, searchBox, setViewScroller, toast } from "./app";
-import { AboutView, BatchView, PageView } from "./places";
+import { AboutView, BatchView, PageView } from "./window_views";
 import { SearchError } from "./search_field";
-import { useVersion } from "./use_version";
+import { useStore } from "../changes/use_follow";
 
 export function ViewArea() {
-  useVersion(navigation);
-  useVersion(searchBox);
+  useStore(navigation);
+  useStore(searchBox);
   const area = useRef<HTMLElement>(null);
   useEffect(() => setViewScroller(() => area.current?.scrollTo({ top: 0 })), []);
   const view = navigation.current;
@@ -25,9 +25,9 @@ export function ViewArea() {
       ) : view.kind === "page" ? (
         <PageView key={navigation.index} page={view.page} open={openText} download={downloadTracks} toast={toast} />
       ) : view.kind === "batch" ? (
-        BatchView && <BatchView key={navigation.index} batchId={view.batchId} />
+        <BatchView key={navigation.index} batchId={view.batchId} />
       ) : (
-        AboutView && <AboutView key={navigation.index} />
+        <AboutView key={navigation.index} />
       )}
     </main>
   );

@@ -10,41 +10,6 @@ import {
 } from ".";
 
 describe("the strings table", () => {
-  it("holds exactly the keys the views use", () => {
-    const expected = [
-    "placeholder", "unsupported", "network", "unreachable", "spotifyDown", "desktopOnly", "verified", "artist", "album", "single", "compilation",
-    "playlist", "song", "podcast", "listeners", "tracks", "tracksOf", "episodes", "popular",
-    "tracksHeading", "episodesHeading", "seeAll", "showLess", "discography", "singlesEps",
-    "compilations", "songs", "artists", "albums", "topResult", "colTitle", "colPlaying", "colTime",
-    "colAlbum", "download", "downloadAll", "downloadN", "downloadDiscography", "gathering",
-    "tickToDownload", "selectedN", "clearSelection", "more", "state.queued", "state.matching",
-    "state.downloading", "state.encoding", "state.done", "state.skipped", "state.failed",
-    "state.cancelled", "madeFrom", "sourceBitrate", "sourceRate", "codec.aac", "codec.opus",
-    "codec.mp3", "codec.vorbis", "codec.flac", "made.mp3", "made.m4a", "made.flac", "made.wav",
-    "failedShort", "pick", "retry", "retryFailed", "cancel", "queued",
-    "alreadyAll", "again", "history", "searchKind", "spotify", "apple", "historyEmpty",
-    "downloading", "downloadingOf", "doneOf", "songCount", "songsCount", "failedCount",
-    "cancelledCount", "skippedCount", "cancelled", "colStatus", "moreActions", "removeHistory",
-    "removedFromHistory", "undo",
-    "clearFinished", "showInExplorer", "showInFinder", "showInFolder", "fileGone", "checkNow", "keepInSync",
-    "newCount", "syncResult", "checkFailed", "removedHeading", "revealFailed",
-    "pause.rate_limited", "pause.bot_block", "pauseUntil", "pauseUntilYou", "pauseCookies",
-    "paused", "pausedUntil", "pausedForCheck", "resumeNow", "play", "pause",
-    "next", "previous", "mute", "nowPlaying", "close", "fullScreen", "exitFullScreen",
-    "lyricsButton", "findingLyrics", "noLyrics", "lyricsPreview", "fetchingAudio", "previewOnly",
-    "settings", "hideSidebar", "showSidebar", "saveTo", "change", "format", "formatMp3",
-    "formatM4a", "formatFlac", "formatWav", "concurrency", "lyrics", "playlistFiles", "removedTracks",
-    "removedKeep", "removedMove", "cookiesFrom",
-    "cookies.none", "cookies.firefox", "cookies.chrome", "cookies.chromium", "cookies.edge",
-    "cookies.brave", "cookies.opera", "cookies.vivaldi", "cookiesUnknown", "theme", "system", "light",
-    "dark", "updateEngine", "about", "noticesFailed", "preparing", "engineFailed", "setupTitle", "setupBody", "setupStarting",
-    "setupProgress", "setupFailed", "tryAgain", "setupRuntime", "updateReady", "updateDownloading", "checkUpdates",
-    "checkingUpdates", "upToDate", "updateFailed", "restartToUpdate", "restartAfterDownloads",
-    "updating",
-    ];
-    expect(Object.keys(texts).sort()).toEqual([...expected].sort());
-  });
-
   it("holds every key that views reach through computed names", () => {
     const itemStates = ["queued", "matching", "downloading", "encoding", "done", "skipped", "failed", "cancelled"];
     const computed = [

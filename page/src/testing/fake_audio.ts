@@ -2,7 +2,7 @@
 // fires its events a moment later as a real one does, and lets the test act
 // as the media pipeline (metadata arrives, time passes, the file ends or fails).
 
-import type { AudioElementLike } from "../state/player";
+import type { AudioElementLike } from "../state/playback/player";
 
 export class FakeAudio implements AudioElementLike {
   currentTime = 0;

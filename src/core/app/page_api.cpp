@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/app/page_records.h"
+
 namespace sondrel::app {
 namespace {
 
@@ -194,6 +196,8 @@ bool fitsOne(const Json& value, std::string_view type) {
   if (type == "string") return value.is_string();
   if (type == "number") return value.is_number();
   if (type == "boolean") return value.is_boolean();
+  if (type == "true" || type == "false")
+    return value.is_boolean() && value.get<bool>() == (type == "true");
   if (type.size() >= 2 && type.front() == '"' && type.back() == '"')
     return value.is_string() && value.get<std::string>() == type.substr(1, type.size() - 2);
   if (type.size() > 2 && type.substr(type.size() - 2) == "[]") {
@@ -202,7 +206,10 @@ bool fitsOne(const Json& value, std::string_view type) {
     return std::all_of(value.begin(), value.end(),
                        [&](const Json& entry) { return fitsType(entry, element); });
   }
-  if (!type.empty() && std::isupper(static_cast<unsigned char>(type.front())))
+  if (const RecordDecl* record = findPageRecord(type); record && !record->alias.empty())
+    return fitsType(value, record->alias);
+  if (!type.empty() &&
+      (type.front() == '{' || std::isupper(static_cast<unsigned char>(type.front()))))
     return value.is_object();
   return false;
 }

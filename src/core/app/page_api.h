@@ -38,8 +38,9 @@ const std::vector<EventDecl>& pageEvents();
 const CommandDecl* findPageCommand(const std::string& name);
 
 // Whether a JSON value fits a type of the declarations: string, number,
-// boolean, null, unknown, a "quoted" literal, an array `T[]`, a union
-// `A | B`, or a record type (any name that starts with a capital: an object).
+// boolean, true, false, null, unknown, a "quoted" literal, an array `T[]`, a
+// union `A | B`, a declared alias (page_records.h), or a record type (any other
+// name that starts with a capital, or `{ ... }`: an object).
 bool fitsType(const Json& value, std::string_view type);
 
 // Why the arguments do not fit the declaration, or none when they do.

@@ -115,6 +115,12 @@ TEST(DeclaredTypes, ValuesFitTheirTypes) {
       {"dark", R"("light" | "dark" | "system")", true},
       {"dim", R"("light" | "dark" | "system")", false},
       {Json::array(), "unknown", true},
+      {true, "true", true},
+      {false, "true", false},
+      {Json::object(), "{ source: string; dest: string }", true},
+      {"flac", "AudioFormat", true},
+      {"ogg", "AudioFormat", false},
+      {Json::object(), "AudioFormat", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fitsType(c.value, c.type), c.fits) << c.value.dump() << " as " << c.type;

@@ -3,13 +3,13 @@
 
 import { useEffect } from "preact/hooks";
 import { Spinner } from "../../components/spinner";
-import { useVersion } from "../../shell/use_version";
-import type { AboutNotices } from "../../state/about_notices";
+import { useStore } from "../../changes/use_follow";
+import type { AboutNotices } from "../../state/app/about_notices";
 import { uiText } from "../../strings";
 import "./about_view.css";
 
 export function AboutView({ notices }: { notices: AboutNotices }) {
-  useVersion(notices);
+  useStore(notices);
   useEffect(() => void notices.load(), [notices]);
   const { state } = notices;
   return (

@@ -2,12 +2,12 @@
 // how many rows are ticked.
 
 import { FormatPicker } from "../../components/format_picker";
-import { useVersion } from "../../shell/use_version";
+import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
 import { formatSetting } from "./browse_services";
 
 export function CompactFormatPicker() {
-  useVersion(formatSetting.store);
+  useStore(formatSetting.store);
   return <FormatPicker compact value={formatSetting.value()} onChange={formatSetting.choose} />;
 }
 

@@ -3,15 +3,14 @@
 // reveal and settings.
 
 import * as api from "../../api/commands";
-import type { AudioFormat, Track as CoreTrack } from "../../api/records";
+import type { AudioFormat, Track } from "../../api/records";
 import type { TableServices } from "../../components/track_table";
 import { queue, revealFile, saveSettings, settings, showInFolderLabel, toast } from "../../shell/app";
-import type { BrowseCatalogue } from "../../state/browse_page";
-import { messageOf } from "../../state/browse_page";
-import { CurrentTrack } from "../../state/current_track";
-import { QueueIndex } from "../../state/queue_index";
-import { player } from "../../state/the_player";
-import type { Track } from "./records";
+import type { BrowseCatalogue } from "../../state/browse/browse_page";
+import { messageOf } from "../../state/browse/browse_page";
+import { CurrentTrack } from "../../state/browse/current_track";
+import { QueueIndex } from "../../state/browse/queue_index";
+import { player } from "../../state/playback/page_player";
 
 // The page's copy of the queue, as rows read it.
 export const queueIndex = new QueueIndex({
@@ -22,17 +21,16 @@ export const queueIndex = new QueueIndex({
 queue.subscribe(() => queueIndex.changed());
 const currentTrack = new CurrentTrack(player);
 
-// The browse views' records read the core's leniently (see ./records).
-export const catalogue = {
+export const catalogue: BrowseCatalogue = {
   albumTracks: (albumId, offset) => api.albumTracks({ albumId, offset }),
   playlistTracks: (playlistId, offset) => api.playlistTracks({ playlistId, offset }),
   artistReleases: (artistId, offset) => api.artistReleases({ artistId, offset }),
   albumNames: (albumIds) => api.albumNames({ albumIds }),
   gatherDiscography: (artistId, artistName) => api.gatherDiscography({ artistId, artistName }),
-} as BrowseCatalogue;
+};
 
 export function playTracks(tracks: readonly Track[], start: number): void {
-  void player.playTracks(tracks as readonly CoreTrack[], start);
+  void player.playTracks(tracks, start);
 }
 
 export const tableServices: TableServices = {
@@ -52,6 +50,6 @@ export const tableServices: TableServices = {
 export const formatSetting = {
   store: settings,
   value: () => settings.value?.format,
-  choose: (format: string) =>
-    void saveSettings({ format: format as AudioFormat }).catch((error) => toast(messageOf(error))),
+  choose: (format: AudioFormat) =>
+    void saveSettings({ format }).catch((error) => toast(messageOf(error))),
 };

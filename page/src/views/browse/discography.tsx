@@ -2,8 +2,8 @@
 // chosen group's releases as cards that open the release.
 
 import { Cover } from "../../components/cover";
-import type { BrowsePage } from "../../state/browse_page";
-import { webPlayerLink } from "../../state/spotify_link";
+import type { BrowsePage } from "../../state/browse/browse_page";
+import { webPlayerLink } from "../../state/browse/spotify_link";
 import { uiText } from "../../strings";
 import { releaseLine } from "./page_texts";
 

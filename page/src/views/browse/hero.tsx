@@ -6,7 +6,7 @@ import { Cover } from "../../components/cover";
 import { Icon } from "../../components/icon";
 import { formatCount, uiText } from "../../strings";
 import { heroLabel, heroLine, isLongTitle, tintOf } from "./page_texts";
-import type { CataloguePage } from "./records";
+import type { CataloguePage } from "../../api/records";
 
 function ArtistHero({ page }: { page: CataloguePage }) {
   return (

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { heroLabel, heroLine, isLongTitle, moreLabel, releaseLine, tintOf } from "./page_texts";
-import type { CataloguePage, Track } from "./records";
+import type { CataloguePage, PageKind, Track } from "../../api/records";
 
 const song = (minutes: number): Track => ({ id: `t${minutes}`, title: "x", artists: [], durationMs: minutes * 60000 });
 const page = (fields: Partial<CataloguePage>): CataloguePage => ({ kind: "album", key: "k", title: "T", ...fields });
@@ -19,7 +19,7 @@ describe("heroLine", () => {
     ],
     [
       "a playlist that lists fewer than its total and cannot load more",
-      { kind: "playlist", subtitle: "Made for you", year: 2020, total: 1204, tracks: [song(2), song(2)], nextOffset: null },
+      { kind: "playlist", subtitle: "Made for you", year: 2020, total: 1204, tracks: [song(2), song(2)], nextOffset: undefined },
       "Made for you · 2 of 1,204 tracks · 4 min",
     ],
     ["a playlist shows no year", { kind: "playlist", year: 2020, total: 1, tracks: [song(1)] }, "1 tracks · 1 min"],
@@ -32,7 +32,7 @@ describe("heroLine", () => {
 });
 
 describe("hero", () => {
-  it.each([
+  it.each<[PageKind, string]>([
     ["album", "Album"],
     ["playlist", "Playlist"],
     ["track", "Song"],
@@ -42,7 +42,7 @@ describe("hero", () => {
   });
 
   it("tints with the page colour, else a dark grey", () => {
-    expect([tintOf(page({ color: "#123456" })), tintOf(page({ color: null }))]).toEqual(["#123456", "rgb(40, 44, 52)"]);
+    expect([tintOf(page({ color: "#123456" })), tintOf(page({ color: undefined }))]).toEqual(["#123456", "rgb(40, 44, 52)"]);
   });
 
   it("shrinks titles past 28 characters", () => {

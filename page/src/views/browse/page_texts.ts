@@ -2,7 +2,7 @@
 // "Load more" counts and a release's line.
 
 import { formatCount, formatTotalDuration, uiText, type TextKey } from "../../strings";
-import type { CataloguePage, Release } from "./records";
+import type { CataloguePage, Release } from "../../api/records";
 
 export const defaultTint = "rgb(40, 44, 52)";
 const separator = " · ";

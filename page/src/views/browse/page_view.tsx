@@ -6,16 +6,16 @@ import { useEffect, useMemo, useRef } from "preact/hooks";
 import { Icon } from "../../components/icon";
 import { Spinner } from "../../components/spinner";
 import { TrackTable } from "../../components/track_table";
-import type { PageViewProps } from "../../shell/places";
-import { useVersion } from "../../shell/use_version";
-import { BrowsePage } from "../../state/browse_page";
+import type { PageViewProps } from "./page_view_props";
+import { useStore } from "../../changes/use_follow";
+import { BrowsePage } from "../../state/browse/browse_page";
 import { uiText } from "../../strings";
 import { catalogue, playTracks, tableServices } from "./browse_services";
 import { CompactFormatPicker, SelectionNote } from "./browse_parts";
 import { Discography } from "./discography";
 import { Hero } from "./hero";
 import { moreLabel } from "./page_texts";
-import type { CataloguePage, Placement, Track } from "./records";
+import type { CataloguePage, Placement, Track } from "../../api/records";
 import { SearchView } from "./search_view";
 import { useStickyBarHeight } from "./sticky_bar";
 import "./browse.css";
@@ -96,7 +96,7 @@ function CollectionView({ page, open, download, toast }: PageViewProps & { page:
     state.start();
     return () => state.dispose();
   }, [state]);
-  useVersion(state);
+  useStore(state);
   const bar = useRef<HTMLDivElement>(null);
   useStickyBarHeight(bar);
   const kind = page.kind;
@@ -141,7 +141,7 @@ function CollectionView({ page, open, download, toast }: PageViewProps & { page:
 }
 
 export function PageView(props: PageViewProps) {
-  const page = props.page as CataloguePage;
+  const { page } = props;
   if (page.kind === "search") return <SearchView page={page} open={props.open} download={props.download} />;
   return <CollectionView {...props} page={page} />;
 }

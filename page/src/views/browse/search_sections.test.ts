@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { CataloguePage } from "./records";
+import type { CataloguePage } from "../../api/records";
 import { searchSections } from "./search_sections";
 
 const artist = (n: number) => ({ id: `a${n}`, name: `Artist ${n}` });

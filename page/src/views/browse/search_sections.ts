@@ -2,7 +2,7 @@
 // and cards for the first artists (when there is more than the top one) and
 // albums.
 
-import type { CataloguePage, SearchAlbum, SearchArtist, Track } from "./records";
+import type { CataloguePage, SearchAlbum, SearchArtist, Track } from "../../api/records";
 
 const cardsShown = 12;
 

@@ -5,13 +5,13 @@ import { useRef, useState } from "preact/hooks";
 import { Cover } from "../../components/cover";
 import { Icon } from "../../components/icon";
 import { TrackTable } from "../../components/track_table";
-import type { PageViewProps } from "../../shell/places";
-import { Selection } from "../../state/selection";
-import { webPlayerLink } from "../../state/spotify_link";
+import type { PageViewProps } from "./page_view_props";
+import { Selection } from "../../state/browse/selection";
+import { webPlayerLink } from "../../state/browse/spotify_link";
 import { uiText } from "../../strings";
 import { tableServices } from "./browse_services";
 import { CompactFormatPicker, SelectionNote } from "./browse_parts";
-import type { CataloguePage, SearchArtist } from "./records";
+import type { CataloguePage, SearchArtist } from "../../api/records";
 import { searchSections } from "./search_sections";
 import { useStickyBarHeight } from "./sticky_bar";
 

@@ -3,7 +3,7 @@
 
 import type { IconName } from "../../components/icon";
 import type { TextKey } from "../../strings";
-import type { ItemState } from "./records";
+import type { ItemState } from "../../api/records";
 
 // What the page needs of the player: its current entry and whether it plays.
 export interface PlayingNow {

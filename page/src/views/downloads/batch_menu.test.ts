@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { MenuEntry, MenuItem } from "../../state/menu";
+import type { MenuEntry, MenuItem } from "../../state/window/menu";
 import { batchMenu, type BatchMenuServices, type MenuBatch, type MenuItemView } from "./batch_menu";
 
 function services(items: MenuItemView[], anyDone = true) {

@@ -1,7 +1,7 @@
 // The menu of a download batch, the same from the history list and from the
 // batch page.
 
-import type { MenuEntry } from "../../state/menu";
+import type { MenuEntry } from "../../state/window/menu";
 import { uiText } from "../../strings";
 import { sourceLabel } from "./batch_figures";
 

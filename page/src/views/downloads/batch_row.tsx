@@ -4,12 +4,12 @@
 
 import { Cover } from "../../components/cover";
 import { IconButton } from "../../components/icon_button";
-import { pure } from "../../components/pure";
+import { pure } from "../../changes/pure";
 import { formatDuration, uiText } from "../../strings";
 import { rowMark } from "./batch_marks";
 import { candidateParts, itemDetail, itemStatus, joiner } from "./batch_texts";
 import { qualityLabel } from "./quality_label";
-import type { QueueItem, SourceCandidate } from "./records";
+import type { QueueItem, SourceCandidate } from "../../api/records";
 import type { DownloadsServices } from "./services";
 import { StateMark } from "./state_mark";
 

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { FakeClock } from "../../testing/fake_clock";
 import { BatchRows } from "./batch_rows";
 import { batch, FakePlayer, FakeQueue, item } from "./fake_downloads";
-import type { Batch, QueueItem } from "./records";
+import type { Batch, QueueItem } from "../../api/records";
 
 let queue: FakeQueue;
 let player: FakePlayer;

@@ -9,9 +9,10 @@
 // rows follow the queue at most once per `spacingMs`, so that the window
 // redraws a few times a second rather than once per report.
 
-import { KeyedListeners } from "../../state/keyed_listeners";
-import { realTimers, type Timers } from "../../state/timer";
-import { Versioned } from "../../state/versioned";
+import { KeyedListeners } from "../../changes/keyed_listeners";
+import type { RowItem } from "../../components/track_cells";
+import { realTimers, type Timers } from "../../state/window/timer";
+import { Versioned } from "../../changes/versioned";
 import {
   batchCounts,
   batchProgress,
@@ -27,14 +28,6 @@ export interface RowBatch {
   source?: string | null;
   createdAt: number;
   done: boolean;
-}
-
-export interface RowItem {
-  key: string;
-  batchId: string;
-  state: string;
-  progress: number;
-  track?: { direct?: unknown } | null;
 }
 
 export interface QueueView<B extends RowBatch, I extends RowItem> {

@@ -8,7 +8,7 @@ import {
   type DetailItem,
   type StatusItem,
 } from "./batch_texts";
-import type { ItemState } from "./records";
+import type { ItemState } from "../../api/records";
 
 describe("an item's status", () => {
   it.each<[StatusItem, string]>([

@@ -1,9 +1,9 @@
 // The words and figures the downloads views write about batches and items.
 
-import { errorText } from "../../state/error_text";
+import { errorText } from "../../state/window/error_text";
 import { formatCount, formatDuration, uiText, type TextKey } from "../../strings";
 import type { BatchCounts, SourceLabel } from "./batch_figures";
-import type { ItemState } from "./records";
+import type { ItemState } from "../../api/records";
 
 export const joiner = " · ";
 

@@ -3,7 +3,7 @@ import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { BatchPage } from "./batch_view";
 import { batch, fakeDownloads, item, type FakeDownloads } from "./fake_downloads";
-import type { SourceCandidate } from "./records";
+import type { SourceCandidate } from "../../api/records";
 
 let host: HTMLElement;
 let fake: FakeDownloads;

@@ -13,9 +13,9 @@ import { BatchRow } from "./batch_row";
 import type { BatchRow as RowFigures } from "./batch_rows";
 import { batchSummary, batchWhen, joiner, kindName, serviceName } from "./batch_texts";
 import { PauseNotice } from "./pause_notice";
-import type { Batch, QueueItem, SourceCandidate } from "./records";
+import type { Batch, QueueItem, SourceCandidate } from "../../api/records";
 import type { DownloadsServices } from "./services";
-import { useFollow } from "./use_follow";
+import { useFollow } from "../../changes/use_follow";
 import "./batch_view.css";
 
 function Header({ row }: { row: RowFigures<Batch, QueueItem> }) {

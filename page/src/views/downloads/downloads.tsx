@@ -14,7 +14,7 @@ import {
   showInFolderLabel,
   toast,
 } from "../../shell/app";
-import { player } from "../../state/the_player";
+import { player } from "../../state/playback/page_player";
 import { uiText } from "../../strings";
 import { batchMenu } from "./batch_menu";
 import { BatchRows } from "./batch_rows";

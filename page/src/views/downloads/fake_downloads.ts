@@ -1,13 +1,13 @@
 // Stand-ins for the queue, the player and the shell that the downloads views'
 // tests drive by hand.
 
-import type { MenuEntry } from "../../state/menu";
-import { Navigation } from "../../state/navigation";
+import type { MenuEntry } from "../../state/window/menu";
+import { Navigation } from "../../state/browse/navigation";
 import { FakeClock } from "../../testing/fake_clock";
-import { Versioned } from "../../state/versioned";
+import { Versioned } from "../../changes/versioned";
 import { BatchRows, type QueueView } from "./batch_rows";
 import type { QueuePause } from "../../api/records";
-import type { Batch, QueueItem, SourceCandidate } from "./records";
+import type { Batch, QueueItem, SourceCandidate } from "../../api/records";
 import type { DownloadsPlayer, DownloadsServices } from "./services";
 
 // A queue copy that, like the page's, replaces only the records that change.

@@ -1,13 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { FakeTimers } from "../../state/fake_timers";
+import type { ItemState } from "../../api/records";
+import { FakeClock } from "../../testing/fake_clock";
 import type { QueueView } from "./batch_rows";
 import { HeldRemovals, hidingHeld } from "./held_removals";
 
 type Batch = { id: string; createdAt: number; done: boolean };
-type Item = { key: string; batchId: string; state: string; progress: number };
+type Item = { key: string; batchId: string; state: ItemState; progress: number };
 
 function setup() {
-  const timers = new FakeTimers();
+  const timers = new FakeClock(1_000_000);
   const asked: string[] = [];
   const answers: Array<(removed: boolean) => void> = [];
   const held = new HeldRemovals(
@@ -46,16 +47,16 @@ describe("HeldRemovals", () => {
     // What else the queue tells passes through.
     expect([view.loaded, view.pause]).toEqual([true, { reason: "rate_limited", until: 5 }]);
     held.undo("a");
-    timers.advance(10_000);
+    timers.runFor(10_000);
     expect([view.batches().map((batch) => batch.id), asked, told]).toEqual([["a", "b"], [], ["a", "a"]]);
   });
 
   it("asks the queue once the toast's time is up and keeps the batch hidden until it answers", async () => {
     const { timers, asked, answers, held, view } = setup();
     held.hold("a");
-    timers.advance(4999);
+    timers.runFor(4999);
     expect(asked).toEqual([]);
-    timers.advance(1);
+    timers.runFor(1);
     expect(asked).toEqual(["a"]);
     // Too late for Undo now.
     held.undo("a");
@@ -68,7 +69,7 @@ describe("HeldRemovals", () => {
   it("shows the batch again when the queue could not remove it", async () => {
     const { timers, answers, held, told, view } = setup();
     held.hold("b");
-    timers.advance(5000);
+    timers.runFor(5000);
     answers[0](false);
     await settle();
     expect([view.batch("b")?.id, told]).toEqual(["b", ["b", "b"]]);

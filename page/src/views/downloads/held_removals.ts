@@ -3,9 +3,10 @@
 // time. Until then the history and the batch page read the queue through
 // `hidingHeld`, which leaves the held batches out.
 
-import { toastLifetimeMs } from "../../state/toasts";
-import { realTimers, type Timers } from "../../state/timer";
-import type { QueueView, RowBatch, RowItem } from "./batch_rows";
+import { toastLifetimeMs } from "../../state/window/toasts";
+import { realTimers, type Timers } from "../../state/window/timer";
+import type { RowItem } from "../../components/track_cells";
+import type { QueueView, RowBatch } from "./batch_rows";
 
 export class HeldRemovals {
   // Held batches, with their timer; null once the queue has been asked.

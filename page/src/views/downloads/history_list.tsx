@@ -7,14 +7,14 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { Cover } from "../../components/cover";
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
-import { pure } from "../../components/pure";
-import { useVersion } from "../../shell/use_version";
-import { historyFirstRows, historyRowHeight } from "../../state/queue";
+import { pure } from "../../changes/pure";
+import { useStore } from "../../changes/use_follow";
+import { historyFirstRows, historyRowHeight } from "../../state/core/queue";
 import { uiText } from "../../strings";
 import { joiner, barWidth, historyStatus, kindName, serviceName } from "./batch_texts";
 import { pauseEnd, pausedStatus, pauseReason } from "./pause_texts";
 import { shownBatch, type DownloadsServices } from "./services";
-import { useFollow } from "./use_follow";
+import { useFollow } from "../../changes/use_follow";
 import "./history_list.css";
 
 // How far below the list's visible part rows are drawn before they show.
@@ -56,7 +56,7 @@ function useRowsInReach(total: number): [number, RefObject<HTMLLIElement>] {
 
 export function HistoryListView({ services }: { services: DownloadsServices }) {
   const { rows } = services;
-  useVersion(rows);
+  useStore(rows);
   const total = rows.order.length;
   const [shown, rest] = useRowsInReach(total);
   if (!rows.loaded) return null;

@@ -4,14 +4,14 @@
 
 import { CookiesPicker } from "../../components/cookies_picker";
 import { Icon } from "../../components/icon";
-import { useVersion } from "../../shell/use_version";
+import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
 import type { HoldingPause } from "./batch_figures";
 import { pauseEnd, pauseReason } from "./pause_texts";
 import type { CookiesChoice, DownloadsServices } from "./services";
 
 function CookiesOffer({ cookies }: { cookies: CookiesChoice }) {
-  useVersion(cookies);
+  useStore(cookies);
   return (
     <div class="pause-cookies">
       <span>{uiText("pauseCookies")}</span>

@@ -4,7 +4,7 @@
 
 import { uiText, type TextKey } from "../../strings";
 import { joiner } from "./batch_texts";
-import type { ItemState } from "./records";
+import type { ItemState } from "../../api/records";
 
 export interface QualityItem {
   state: ItemState;

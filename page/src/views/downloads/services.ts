@@ -2,10 +2,10 @@
 // queue, the player, the shell's navigation, menu and file manager, and the
 // queue's operations. The views only draw; everything they do goes here.
 
-import type { MenuEntry } from "../../state/menu";
-import type { View } from "../../state/navigation";
+import type { MenuEntry } from "../../state/window/menu";
+import type { View } from "../../state/browse/navigation";
 import type { BatchRows } from "./batch_rows";
-import type { Batch, QueueItem, SourceCandidate } from "./records";
+import type { Batch, QueueItem, SourceCandidate } from "../../api/records";
 
 export interface DownloadsPlayer {
   subscribe(listener: () => void): () => void;

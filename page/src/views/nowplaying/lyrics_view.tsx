@@ -2,14 +2,14 @@
 // and scroll the current one to the middle, or the plain text.
 
 import { useEffect, useRef } from "preact/hooks";
-import { useVersion } from "../../shell/use_version";
-import type { LyricsPanel } from "../../state/lyrics_panel";
-import type { Player } from "../../state/player";
+import { useStore } from "../../changes/use_follow";
+import type { LyricsPanel } from "../../state/playback/lyrics_panel";
+import type { Player } from "../../state/playback/player";
 import { uiText } from "../../strings";
 
 export function LyricsView({ panel, player }: { panel: LyricsPanel; player: Player }) {
-  useVersion(panel);
-  useVersion(player);
+  useStore(panel);
+  useStore(player);
   const list = useRef<HTMLDivElement>(null);
   const content = panel.content;
   const current = panel.currentLine();

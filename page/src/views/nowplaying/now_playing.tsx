@@ -6,18 +6,18 @@ import { Cover } from "../../components/cover";
 import { useFocusTrap } from "../../components/focus_trap";
 import { IconButton } from "../../components/icon_button";
 import { insideHost } from "../../shell/app";
-import { useVersion } from "../../shell/use_version";
-import { FullScreenSwitch } from "../../state/full_screen";
-import { lyricsPanel, player, setFullScreen } from "../../state/the_player";
+import { useStore } from "../../changes/use_follow";
+import { FullScreenSwitch } from "../../state/playback/full_screen";
+import { lyricsPanel, player, setFullScreen } from "../../state/playback/page_player";
 import { uiText } from "../../strings";
 import { LyricsView } from "./lyrics_view";
 import { SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
 import "./player.css";
 
 export function NowPlaying({ onClose }: { onClose: () => void }) {
-  useVersion(player);
+  useStore(player);
   const [fullScreen] = useState(() => new FullScreenSwitch(setFullScreen));
-  useVersion(fullScreen);
+  useStore(fullScreen);
   useEffect(() => {
     lyricsPanel.open();
     return () => {

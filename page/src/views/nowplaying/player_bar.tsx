@@ -2,15 +2,15 @@
 
 import { IconButton } from "../../components/icon_button";
 import { panels } from "../../shell/app";
-import { useVersion } from "../../shell/use_version";
-import { player } from "../../state/the_player";
+import { useStore } from "../../changes/use_follow";
+import { player } from "../../state/playback/page_player";
 import { uiText } from "../../strings";
 import { Cover } from "../../components/cover";
 import { SeekRow, StatusLine, Transport, VolumeControls } from "./player_controls";
 import "./player.css";
 
 export function PlayerBar() {
-  useVersion(player);
+  useStore(player);
   const entry = player.current;
   if (!entry) return null;
   const openView = () => panels.setNowPlaying(true);

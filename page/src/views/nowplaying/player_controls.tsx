@@ -4,7 +4,7 @@
 import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { Spinner } from "../../components/spinner";
-import type { Player } from "../../state/player";
+import type { Player } from "../../state/playback/player";
 import { formatDuration, uiText } from "../../strings";
 
 // How far a slider's played part reaches, for its drawn track.

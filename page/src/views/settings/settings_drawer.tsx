@@ -3,7 +3,7 @@
 
 import { engine, navigation, saveSettings, settings, toast, updateEngine } from "../../shell/app";
 import * as core from "../../shell/core_calls";
-import { AppVersion, SaveFolder } from "../../state/settings_drawer";
+import { AppVersion, SaveFolder } from "../../state/app/settings_drawer";
 import { SettingsDrawerView, type DrawerSettings, type UpdateSource } from "./settings_drawer_view";
 
 // The page always has a core behind it, the dev server's included.

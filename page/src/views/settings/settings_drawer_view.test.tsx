@@ -1,10 +1,10 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EngineState } from "../../state/engine_setup";
-import { AppVersion, SaveFolder } from "../../state/settings_drawer";
-import type { UpdateState } from "../../state/update";
-import { Versioned } from "../../state/versioned";
+import type { EngineState } from "../../api/records";
+import { AppVersion, SaveFolder } from "../../state/app/settings_drawer";
+import type { UpdateState } from "../../state/app/update";
+import { Versioned } from "../../changes/versioned";
 import { SettingsDrawerView, type DrawerSettings, type UpdateSource } from "./settings_drawer_view";
 
 class Held<T> extends Versioned {
@@ -44,6 +44,7 @@ const installed: EngineState = {
   received: 0,
   total: 0,
   error: null,
+  runtime: { qjs: "/tools/qjs", version: null, installing: false, progress: 0, received: 0, total: 0, error: null },
 };
 
 let host: HTMLElement;

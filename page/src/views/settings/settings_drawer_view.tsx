@@ -3,29 +3,28 @@
 // control writes through the settings store and then shows what the store
 // holds.
 
+import type { Settings } from "../../api/records";
 import { useEffect } from "preact/hooks";
 import { CookiesPicker, cookiesNote } from "../../components/cookies_picker";
 import { Dropdown, type DropdownOption } from "../../components/dropdown";
 import { FormatPicker } from "../../components/format_picker";
 import { IconButton } from "../../components/icon_button";
 import { ToggleSwitch } from "../../components/toggle_switch";
-import { useVersion } from "../../shell/use_version";
+import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { engineButton, type EngineState } from "../../state/engine_setup";
-import { folderLabel, type AppVersion, type SaveFolder } from "../../state/settings_drawer";
-import { footerUpdate, type UpdateState } from "../../state/update";
+import type { EngineState } from "../../api/records";
+import { engineButton } from "../../state/app/engine_setup";
+import { folderLabel, type AppVersion, type SaveFolder } from "../../state/app/settings_drawer";
+import { footerUpdate, type UpdateState } from "../../state/app/update";
 import "./settings_drawer.css";
 
-export interface DrawerSettings {
-  downloadDir: string;
-  format: string;
-  concurrency: number;
-  lyrics: boolean;
-  playlistFiles: boolean;
-  cookiesFrom: string;
-  removedTracks: string;
-  theme: string;
-}
+// The settings the drawer shows, each with a value.
+export type DrawerSettings = Required<
+  Pick<
+    Settings,
+    "downloadDir" | "format" | "concurrency" | "lyrics" | "playlistFiles" | "cookiesFrom" | "removedTracks" | "theme"
+  >
+>;
 
 interface Followed<T> {
   value: T | null;
@@ -59,12 +58,12 @@ const concurrencyOptions: DropdownOption<number>[] = [1, 2, 3, 4, 5, 6, 7, 8].ma
   label: String(n),
 }));
 
-const removedOptions = (): DropdownOption<string>[] => [
+const removedOptions = (): DropdownOption<DrawerSettings["removedTracks"]>[] => [
   { value: "keep", label: uiText("removedKeep") },
   { value: "move", label: uiText("removedMove") },
 ];
 
-const themeOptions = (): DropdownOption<string>[] =>
+const themeOptions = (): DropdownOption<DrawerSettings["theme"]>[] =>
   (["system", "light", "dark"] as const).map((value) => ({ value, label: uiText(value) }));
 
 function Row({ label, note, children }: { label: string; note?: string | null; children: preact.ComponentChildren }) {
@@ -79,7 +78,7 @@ function Row({ label, note, children }: { label: string; note?: string | null; c
 
 export function SettingsDrawerView(props: SettingsDrawerViewProps) {
   const { settings, change, folder, version } = props;
-  useVersion(settings);
+  useStore(settings);
   // Asked each time the drawer opens.
   useEffect(() => void version.refresh(), [version]);
   const current = settings.value;
@@ -162,7 +161,7 @@ export function SettingsDrawerView(props: SettingsDrawerViewProps) {
 }
 
 function AppLine({ version, updates }: { version: AppVersion; updates: UpdateSource | null }) {
-  useVersion(version);
+  useStore(version);
   return (
     <p>
       {`Sondrel ${version.text} `}
@@ -172,7 +171,7 @@ function AppLine({ version, updates }: { version: AppVersion; updates: UpdateSou
 }
 
 function UpdatePart({ updates }: { updates: UpdateSource }) {
-  useVersion(updates);
+  useStore(updates);
   const shown = footerUpdate(updates.state);
   if (shown.kind === "note") return <span>{uiText(shown.key, { version: shown.version })}</span>;
   return (
@@ -188,7 +187,7 @@ function UpdatePart({ updates }: { updates: UpdateSource }) {
 }
 
 function EngineLine({ engine, updateEngine }: { engine: Followed<EngineState>; updateEngine: () => void }) {
-  useVersion(engine);
+  useStore(engine);
   const button = engineButton(engine.value);
   const version = engine.value?.version;
   return (

@@ -1,8 +1,8 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EngineState } from "../../state/engine_setup";
-import { Versioned } from "../../state/versioned";
+import type { EngineState } from "../../api/records";
+import { Versioned } from "../../changes/versioned";
 import { EngineSetupView } from "./engine_setup_view";
 
 class HeldEngine extends Versioned {

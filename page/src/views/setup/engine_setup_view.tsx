@@ -5,9 +5,10 @@
 import { useRef } from "preact/hooks";
 import { AppMark } from "../../components/app_mark";
 import { useFocusTrap } from "../../components/focus_trap";
-import { useVersion } from "../../shell/use_version";
+import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { setupScreen, type EngineState, type ProgressLine } from "../../state/engine_setup";
+import type { EngineState } from "../../api/records";
+import { setupScreen, type ProgressLine } from "../../state/app/engine_setup";
 import "./engine_setup.css";
 
 interface EngineSource {
@@ -22,7 +23,7 @@ export interface EngineSetupViewProps {
 }
 
 export function EngineSetupView({ engine, tryAgain }: EngineSetupViewProps) {
-  useVersion(engine);
+  useStore(engine);
   const screen = setupScreen(engine.value);
   if (!screen) return null;
   return <SetupCard screen={screen} tryAgain={tryAgain} />;

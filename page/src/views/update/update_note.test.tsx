@@ -1,8 +1,8 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { UpdateState } from "../../state/update";
-import { Versioned } from "../../state/versioned";
+import type { UpdateState } from "../../state/app/update";
+import { Versioned } from "../../changes/versioned";
 import { UpdateNoteView } from "./update_note";
 
 class FakeUpdates extends Versioned {

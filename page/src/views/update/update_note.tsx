@@ -1,9 +1,9 @@
 // The sidebar's update note: the version waiting to be installed and the
 // button that restarts into it once no download runs.
 
-import { useVersion } from "../../shell/use_version";
+import { useStore } from "../../changes/use_follow";
 import { uiText } from "../../strings";
-import { restartButton, type UpdateState } from "../../state/update";
+import { restartButton, type UpdateState } from "../../state/app/update";
 import "./update_note.css";
 
 interface Followed {
@@ -18,8 +18,8 @@ export interface UpdateNoteProps {
 }
 
 export function UpdateNoteView({ updates, queue }: UpdateNoteProps) {
-  useVersion(updates);
-  useVersion(queue);
+  useStore(updates);
+  useStore(queue);
   const { ready } = updates.state;
   if (ready === null) return null;
   const button = restartButton(updates.state, queue.busy());

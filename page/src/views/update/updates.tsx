@@ -3,8 +3,8 @@
 
 import * as api from "../../api/commands";
 import { insideHost, queue } from "../../shell/app";
-import { realTimers } from "../../state/timer";
-import { previewStorageKey, Updates } from "../../state/update";
+import { realTimers } from "../../state/window/timer";
+import { previewStorageKey, Updates } from "../../state/app/update";
 import { UpdateNoteView } from "./update_note";
 
 function storedPreview(): string | null {
