@@ -154,7 +154,7 @@ describe("the batch page", () => {
         entry("p", 1, "First Light", "failed", {
           error: "No match on YouTube.",
           failureClass: "no_match",
-          candidates: [candidate(1, "First Light (Live)"), candidate(2, "First Light (Audio)")],
+          candidates: [candidate(1, "First Light (Live)", { duration: 290 }), candidate(2, "First Light (Audio)")],
         }),
         entry("p", 2, "Middle Hours", "failed", { error: "Nothing found.", failureClass: "search_failed" }),
       ],
@@ -164,9 +164,11 @@ describe("the batch page", () => {
     await batchRow(page, "First Light").getByRole("button", { name: "Choose a source" }).click();
     const choices = page.locator(".source-choice");
     assert.deepEqual(await choices.allTextContents(), [
-      "First Light (Live) · Ada Lane · 3:21",
-      "First Light (Audio) · Ada Lane · 3:21",
+      "First Light (Live) · Ada Lane · 4:50 · 1:29 longer than the track",
+      "First Light (Audio) · Ada Lane · 3:21 · The track’s length",
     ]);
+    assert.equal(await choices.nth(0).locator(".source-offset.far").count(), 1);
+    assert.equal(await choices.nth(1).locator(".source-offset.far").count(), 0);
     await choices.nth(1).click();
     await page.locator(".source-picker").waitFor({ state: "detached" });
     await batchRow(page, "First Light").locator('.item-state:text-is("Done")').waitFor({ timeout: 30000 });

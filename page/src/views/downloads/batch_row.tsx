@@ -3,6 +3,7 @@
 // picker changes.
 
 import { Cover } from "../../components/cover";
+import { Icon } from "../../components/icon";
 import { IconButton } from "../../components/icon_button";
 import { pure } from "../../changes/pure";
 import { formatDuration, uiText } from "../../strings";
@@ -26,16 +27,29 @@ export interface BatchRowProps {
 // Clicks on a row's own buttons are not clicks on the row.
 const own = (event: Event) => event.stopPropagation();
 
-function SourcePicker({ candidates, choose }: { candidates: SourceCandidate[]; choose: (candidate: SourceCandidate) => void }) {
+interface SourcePickerProps {
+  candidates: SourceCandidate[];
+  trackMs: number | null | undefined;
+  choose: (candidate: SourceCandidate) => void;
+}
+
+function SourcePicker({ candidates, trackMs, choose }: SourcePickerProps) {
   return (
     <div class="source-picker" role="list">
       {candidates.map((candidate) => {
-        const { title, detail } = candidateParts(candidate);
+        const { title, detail, offset, far } = candidateParts(candidate, trackMs);
         return (
           <button key={candidate.url} type="button" role="listitem" class="source-choice" onClick={() => choose(candidate)}>
             <span class="source-title">{title}</span>
             {title && detail && joiner}
             {detail && <span class="source-detail">{detail}</span>}
+            {offset && (
+              <span class={far ? "source-offset far" : "source-offset"}>
+                {joiner}
+                {far && <Icon name="alert" size={14} />}
+                {offset}
+              </span>
+            )}
           </button>
         );
       })}
@@ -126,7 +140,11 @@ export const BatchRow = pure(function BatchRow(props: BatchRowProps) {
         </div>
       </div>
       {pickerOpen && candidates.length > 0 && (
-        <SourcePicker candidates={candidates} choose={(candidate) => choose(item.key, candidate)} />
+        <SourcePicker
+          candidates={candidates}
+          trackMs={track.durationMs}
+          choose={(candidate) => choose(item.key, candidate)}
+        />
       )}
     </>
   );

@@ -53,7 +53,19 @@ describe("a candidate in the picker", () => {
     [{ title: "Song", artists: ["Ana"], duration: null }, "Song", "Ana"],
     [{ title: "Song", artists: null, duration: 0 }, "Song", ""],
   ])("%j", (candidate, title, detail) => {
-    expect(candidateParts(candidate)).toEqual({ title, detail });
+    expect(candidateParts(candidate)).toEqual({ title, detail, offset: "", far: false });
+  });
+
+  it.each<[number | null, number | null, string, boolean]>([
+    [187, 187_000, "The track’s length", false],
+    [189, 187_400, "2 s longer than the track", false],
+    [172, 187_000, "15 s shorter than the track", false],
+    [171, 187_000, "16 s shorter than the track", true],
+    [367, 187_000, "3:00 longer than the track", true],
+    [null, 187_000, "", false],
+    [187, null, "", false],
+  ])("%s s against a track of %s ms: %s", (duration, trackMs, offset, far) => {
+    expect(candidateParts({ title: "Song", duration }, trackMs)).toMatchObject({ offset, far });
   });
 });
 

@@ -94,11 +94,41 @@ export interface PickableCandidate {
   duration?: number | null; // seconds
 }
 
+// Beyond this many seconds off the track, an upload is seldom its recording
+// (the finder's own length tolerance).
+export const farOffSeconds = 15;
+
+export interface CandidateParts {
+  title: string;
+  detail: string;
+  // How its length compares with the track's; empty when either is unknown.
+  offset: string;
+  far: boolean;
+}
+
+function lengthDifference(seconds: number): string {
+  return seconds < 60 ? `${seconds} s` : formatDuration(seconds * 1000);
+}
+
+function lengthOffset(candidateSeconds: number, trackSeconds: number): string {
+  const difference = candidateSeconds - trackSeconds;
+  if (difference === 0) return uiText("lengthSame");
+  const key = difference > 0 ? "lengthLonger" : "lengthShorter";
+  return uiText(key, { d: lengthDifference(Math.abs(difference)) });
+}
+
 // The picker's button text: the title, then (muted) the first artist and
-// the length, leaving out what is not known.
-export function candidateParts(candidate: PickableCandidate): { title: string; detail: string } {
-  const detail = [candidate.artists?.[0] ?? "", formatDuration((candidate.duration ?? 0) * 1000)]
-    .filter(Boolean)
-    .join(joiner);
-  return { title: candidate.title ?? "", detail };
+// the length, then how far that length is from the track's, leaving out
+// what is not known.
+export function candidateParts(candidate: PickableCandidate, trackMs?: number | null): CandidateParts {
+  const seconds = candidate.duration ?? 0;
+  const detail = [candidate.artists?.[0] ?? "", formatDuration(seconds * 1000)].filter(Boolean).join(joiner);
+  const trackSeconds = Math.round((trackMs ?? 0) / 1000);
+  const known = seconds > 0 && trackSeconds > 0;
+  return {
+    title: candidate.title ?? "",
+    detail,
+    offset: known ? lengthOffset(seconds, trackSeconds) : "",
+    far: known && Math.abs(seconds - trackSeconds) > farOffSeconds,
+  };
 }

@@ -138,7 +138,10 @@ describe("the batch page", () => {
     const pick = button(row(2), "Choose a source")!;
     act(() => pick.click());
     const choices = [...host.querySelectorAll<HTMLElement>(".source-choice")];
-    expect(choices.map((each) => each.textContent)).toEqual(["Candidate 1 · Ana · 3:07", "Candidate 2"]);
+    expect(choices.map((each) => each.textContent)).toEqual([
+      "Candidate 1 · Ana · 3:07 · The track’s length",
+      "Candidate 2",
+    ]);
     expect(choices[0].querySelector(".source-detail")?.textContent).toBe("Ana · 3:07");
     act(() => choices[0].click());
     expect(fake.calls).toEqual(["pick b:t2 https://www.youtube.com/watch?v=cand1"]);
