@@ -1,6 +1,7 @@
 // What the cells of a track row show, decided apart from drawing them.
 
 import type { QueueItem } from "../api/records";
+import { itemMark } from "./item_mark";
 
 // A queue item as far as a row of the track tables or the batch page shows it.
 export type RowItem = Pick<QueueItem, "key" | "state" | "progress" | "error">;
@@ -33,19 +34,11 @@ export interface NumberCellInputs {
 export function numberCell({ current, item, inLibrary, selected, index }: NumberCellInputs): NumberCell {
   if (current === "loading") return { kind: "loading" };
   if (current) return { kind: "note", moving: current === "playing" };
-  switch (item?.state) {
-    case "downloading":
-      return { kind: "ring", progress: item.progress };
-    case "encoding":
-      return { kind: "ring", progress: 100 };
-    case "queued":
-    case "matching":
-      return { kind: "waiting" };
-    case "failed":
-      return { kind: "failed", key: item.key, error: item.error ?? "" };
-  }
+  const mark = item ? itemMark(item) : null;
+  if (mark?.kind === "ring" || mark?.kind === "waiting") return mark;
+  if (item && mark?.kind === "failed") return { kind: "failed", key: item.key, error: item.error ?? "" };
   if (selected) return { kind: "selected" };
-  if (inLibrary || item?.state === "done" || item?.state === "skipped") return { kind: "done" };
+  if (inLibrary || mark?.kind === "done") return { kind: "done" };
   return { kind: "number", n: index + 1 };
 }
 

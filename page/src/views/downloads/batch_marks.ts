@@ -2,6 +2,7 @@
 // button, decided apart from drawing them.
 
 import type { IconName } from "../../components/icon";
+import { itemMark, type ItemMark } from "../../components/item_mark";
 import type { TextKey } from "../../strings";
 import type { ItemState } from "../../api/records";
 
@@ -11,31 +12,10 @@ export interface PlayingNow {
   playing: boolean;
 }
 
-export type RowMark =
-  | { kind: "note"; paused: boolean }
-  | { kind: "ring"; progress: number }
-  | { kind: "spinner" }
-  | { kind: "failed" }
-  | { kind: "cancelled" }
-  | { kind: "finished" };
+export type RowMark = { kind: "note"; paused: boolean } | ItemMark;
 
 export function rowMark(item: { state: ItemState; progress: number }, isCurrent: boolean, playing: boolean): RowMark {
-  if (isCurrent) return { kind: "note", paused: !playing };
-  switch (item.state) {
-    case "downloading":
-      return { kind: "ring", progress: item.progress };
-    case "encoding":
-      return { kind: "ring", progress: 100 };
-    case "queued":
-    case "matching":
-      return { kind: "spinner" };
-    case "failed":
-      return { kind: "failed" };
-    case "cancelled":
-      return { kind: "cancelled" };
-    default:
-      return { kind: "finished" };
-  }
+  return isCurrent ? { kind: "note", paused: !playing } : itemMark(item);
 }
 
 export const ringLength = 50.3;

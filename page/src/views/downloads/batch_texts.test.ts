@@ -73,12 +73,12 @@ describe("the row's first cell", () => {
   it.each<[ItemState, number, boolean, boolean, ReturnType<typeof rowMark>]>([
     ["downloading", 40, false, false, { kind: "ring", progress: 40 }],
     ["encoding", 0, false, false, { kind: "ring", progress: 100 }],
-    ["queued", 0, false, false, { kind: "spinner" }],
-    ["matching", 0, false, false, { kind: "spinner" }],
+    ["queued", 0, false, false, { kind: "waiting" }],
+    ["matching", 0, false, false, { kind: "waiting" }],
     ["failed", 0, false, false, { kind: "failed" }],
     ["cancelled", 0, false, false, { kind: "cancelled" }],
-    ["done", 100, false, false, { kind: "finished" }],
-    ["skipped", 100, false, false, { kind: "finished" }],
+    ["done", 100, false, false, { kind: "done" }],
+    ["skipped", 100, false, false, { kind: "done" }],
     // The player's current entry shows the note whatever its download does.
     ["downloading", 40, true, true, { kind: "note", paused: false }],
     ["done", 100, true, false, { kind: "note", paused: true }],

@@ -36,13 +36,13 @@ export function StateMark({ mark }: { mark: RowMark }) {
       return <Icon name="note" size={18} class={mark.paused ? "mark-note paused" : "mark-note"} />;
     case "ring":
       return <ProgressRing progress={mark.progress} />;
-    case "spinner":
+    case "waiting":
       return <Spinner size={16} />;
     case "failed":
       return <Icon name="alert" size={18} class="mark-failed" />;
     case "cancelled":
       return <Icon name="block" size={18} class="mark-cancelled" />;
-    case "finished":
+    case "done":
       return <Icon name="check" size={18} class="mark-finished" />;
   }
 }
