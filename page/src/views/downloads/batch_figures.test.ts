@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { batchCounts, batchProgress, heldBy, sourceLabel, type CountedItem } from "./batch_figures";
+import type { ItemState, QueuePause } from "../../api/records";
+import { batchCounts, batchProgress, heldBy, sourceLabel, type CountedItem, type HeldItem } from "./batch_figures";
 import { barWidth, batchSummary, historyStatus } from "./batch_texts";
 import { pauseEnd, pausedStatus } from "./pause_texts";
 
@@ -34,8 +35,8 @@ describe("sourceLabel", () => {
   });
 });
 
-const item = (state: string, progress = 0): CountedItem => ({ state, progress });
-const many = (n: number, state: string) => Array.from({ length: n }, () => item(state));
+const item = (state: ItemState, progress = 0): CountedItem => ({ state, progress });
+const many = (n: number, state: ItemState) => Array.from({ length: n }, () => item(state));
 
 describe("counts and progress", () => {
   it.each<[string, CountedItem[], ReturnType<typeof batchCounts>, number]>([
@@ -139,10 +140,10 @@ describe("the history row's status and the page's summary", () => {
 });
 
 describe("YouTube's hold on a batch", () => {
-  const pause = { reason: "rate_limited", until: 5000 };
+  const pause: QueuePause = { reason: "rate_limited", until: 5000 };
   const track = { id: "t" };
   const episode = { id: "e", direct: { url: "https://feeds.example/1.mp3", fileName: "1.mp3" } };
-  it.each<[string, boolean, { state: string; track: object }[], boolean]>([
+  it.each<[string, boolean, HeldItem[], boolean]>([
     ["a track still to fetch", false, [{ state: "done", track }, { state: "queued", track }], true],
     ["only tracks on their way", false, [{ state: "downloading", track }], false],
     ["only episodes, which come from their own hosts", false, [{ state: "queued", track: episode }], false],
@@ -156,7 +157,7 @@ describe("YouTube's hold on a batch", () => {
     const now = new Date(2026, 11, 18, 9, 0).getTime();
     const later = new Date(2026, 11, 18, 10, 0).getTime();
     const tomorrow = new Date(2026, 11, 19, 10, 0).getTime();
-    const bot = { reason: "bot_block", until: null };
+    const bot: QueuePause = { reason: "bot_block", until: null };
     expect(pausedStatus(bot, now)).toBe("Paused for a bot check");
     expect(pauseEnd(bot, now)).toBe("Downloads wait until you resume them.");
     const today = pausedStatus({ reason: "rate_limited", until: later }, now);

@@ -1,6 +1,7 @@
 // What the history list and the batch page reckon from a batch: where it came
 // from, how many of its tracks are finished, and how far along it is.
 
+import type { QueueItem, QueuePause, Track } from "../../api/records";
 import type { TextKey } from "../../strings";
 
 export type Service = "spotify" | "apple";
@@ -30,10 +31,7 @@ export function sourceLabel(source: string | null | undefined): SourceLabel | nu
   return kind ? { service, kind } : null;
 }
 
-export interface CountedItem {
-  state: string;
-  progress: number;
-}
+export type CountedItem = Pick<QueueItem, "state" | "progress">;
 
 export interface BatchCounts {
   // Every item but those the library already had.
@@ -86,15 +84,9 @@ export function batchProgress(items: readonly CountedItem[]): number {
   return counted === 0 ? 1 : sum / counted;
 }
 
-export interface HoldingPause {
-  reason: string;
-  until: number | null;
-}
+export type HoldingPause = QueuePause;
 
-export interface HeldItem {
-  state: string;
-  track?: { direct?: unknown } | null;
-}
+export type HeldItem = Pick<QueueItem, "state"> & { track?: Partial<Track> };
 
 // The queue's hold when it keeps this batch waiting: the batch has tracks
 // still to fetch from YouTube (episodes come from their own hosts).

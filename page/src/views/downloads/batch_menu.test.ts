@@ -82,7 +82,7 @@ describe("batchMenu", () => {
     ],
     [
       "no folder but a saved file",
-      { id: "b1", done: true, folder: null },
+      { id: "b1", done: true },
       [done],
       true,
       ["play Play", "folder Show in Finder", "---", "trash Remove from history !", "- Clear finished downloads"],

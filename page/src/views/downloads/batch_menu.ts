@@ -1,17 +1,12 @@
 // The menu of a download batch, the same from the history list and from the
 // batch page.
 
+import type { Batch } from "../../api/records";
 import type { MenuEntry } from "../../state/window/menu";
 import { uiText } from "../../strings";
 import { sourceLabel } from "./batch_figures";
 
-export interface MenuBatch {
-  id: string;
-  done: boolean;
-  folder?: string | null;
-  source?: string | null;
-  keepInSync?: boolean | null;
-}
+export type MenuBatch = Pick<Batch, "id" | "done" | "source" | "keepInSync"> & Partial<Pick<Batch, "folder">>;
 
 export interface MenuItemView {
   state: string;

@@ -9,6 +9,7 @@
 // rows follow the queue at most once per `spacingMs`, so that the window
 // redraws a few times a second rather than once per report.
 
+import type { Batch } from "../../api/records";
 import { KeyedListeners } from "../../changes/keyed_listeners";
 import type { RowItem } from "../../components/track_cells";
 import { realTimers, type Timers } from "../../state/window/timer";
@@ -23,12 +24,7 @@ import {
   type SourceLabel,
 } from "./batch_figures";
 
-export interface RowBatch {
-  id: string;
-  source?: string | null;
-  createdAt: number;
-  done: boolean;
-}
+export type RowBatch = Pick<Batch, "id" | "source" | "createdAt" | "done">;
 
 export interface QueueView<B extends RowBatch, I extends RowItem> {
   // Calls back after each change with the ids of the batches whose record or

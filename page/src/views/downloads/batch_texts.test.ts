@@ -31,7 +31,7 @@ describe("the line under an item's title", () => {
   const track = { album: "Night Songs", artists: [{ name: "Ana" }, { name: "Bo" }] };
   it.each<[string, DetailItem, string]>([
     ["a failure shows why", { state: "failed", error: "No match on YouTube.", track }, "No match on YouTube."],
-    ["a failure without a message shows the artists", { state: "failed", error: null, track }, "Ana, Bo"],
+    ["a failure without a message shows the artists", { state: "failed", track }, "Ana, Bo"],
     ["an old error on a requeued item is not shown", { state: "queued", error: "The connection dropped. Retrying…", track }, "Ana, Bo"],
     ["a discography item shows its album", { state: "done", subfolder: "2001 - Night Songs", track }, "Night Songs"],
     [
@@ -51,7 +51,7 @@ describe("a candidate in the picker", () => {
     [{ title: "Song (Official Audio)", artists: ["Ana", "Bo"], duration: 187 }, "Song (Official Audio)", "Ana · 3:07"],
     [{ title: "Song", artists: [], duration: 187 }, "Song", "3:07"],
     [{ title: "Song", artists: ["Ana"], duration: null }, "Song", "Ana"],
-    [{ title: "Song", artists: null, duration: 0 }, "Song", ""],
+    [{ title: "Song", duration: 0 }, "Song", ""],
   ])("%j", (candidate, title, detail) => {
     expect(candidateParts(candidate)).toEqual({ title, detail, offset: "", far: false });
   });

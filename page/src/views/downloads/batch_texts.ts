@@ -3,7 +3,7 @@
 import { errorText } from "../../state/window/error_text";
 import { formatCount, formatDuration, uiText, type TextKey } from "../../strings";
 import type { BatchCounts, SourceLabel } from "./batch_figures";
-import type { ItemState } from "../../api/records";
+import type { QueueItem, SourceCandidate, Track } from "../../api/records";
 
 export const joiner = " · ";
 
@@ -61,11 +61,7 @@ export function batchWhen(batch: { done: boolean; createdAt: number }): string {
   return dateFormat.format(batch.createdAt);
 }
 
-export interface StatusItem {
-  state: ItemState;
-  progress: number;
-  speed?: string | null;
-}
+export type StatusItem = Pick<QueueItem, "state" | "progress" | "speed">;
 
 export function itemStatus({ state, progress, speed }: StatusItem): string {
   if (state === "downloading") return speed ? `${progress}%${joiner}${speed}` : `${progress}%`;
@@ -73,12 +69,7 @@ export function itemStatus({ state, progress, speed }: StatusItem): string {
   return uiText(`state.${state}` as TextKey);
 }
 
-export interface DetailItem {
-  state: ItemState;
-  error?: string | null;
-  subfolder?: string | null;
-  track: { album?: string | null; artists?: ReadonlyArray<{ name: string }> | null };
-}
+export type DetailItem = Pick<QueueItem, "state" | "error" | "subfolder"> & { track: Partial<Pick<Track, "album" | "artists">> };
 
 // Under the title: why it failed (the whole text is the row's tooltip); the
 // album of a discography download; else who made it.
@@ -88,11 +79,7 @@ export function itemDetail({ state, error, subfolder, track }: DetailItem): stri
   return (track.artists ?? []).map((artist) => artist.name).join(", ");
 }
 
-export interface PickableCandidate {
-  title?: string | null;
-  artists?: readonly string[] | null;
-  duration?: number | null; // seconds
-}
+export type PickableCandidate = Partial<Pick<SourceCandidate, "title" | "artists" | "duration">>;
 
 // Beyond this many seconds off the track, an upload is seldom its recording
 // (the finder's own length tolerance).

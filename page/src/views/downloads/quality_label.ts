@@ -4,15 +4,9 @@
 
 import { uiText, type TextKey } from "../../strings";
 import { joiner } from "./batch_texts";
-import type { ItemState } from "../../api/records";
+import type { QueueItem } from "../../api/records";
 
-export interface QualityItem {
-  state: ItemState;
-  path?: string | null;
-  sourceCodec?: string | null;
-  sourceBitrate?: number | null; // bits per second
-  sourceRate?: number | null; // Hz
-}
+export type QualityItem = Pick<QueueItem, "state" | "path" | "sourceCodec" | "sourceBitrate" | "sourceRate">;
 
 const namedCodecs = new Set(["aac", "opus", "mp3", "vorbis", "flac"]);
 const madeFormats = new Set(["mp3", "m4a", "flac", "wav"]);
