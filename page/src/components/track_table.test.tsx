@@ -3,8 +3,7 @@ import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { CurrentTrack, type PlayerLike } from "../state/browse/current_track";
 import { FakeQueue, rowItem } from "../testing/fake_queue";
-import { FakeClock } from "../testing/fake_clock";
-import { QueueIndex, rowRefreshMs } from "../state/browse/queue_index";
+import { QueueIndex } from "../state/browse/queue_index";
 import { Selection } from "../state/browse/selection";
 import type { ItemState, Track } from "../api/records";
 import { firstRows, TrackTable, type TableServices } from "./track_table";
@@ -35,7 +34,6 @@ const tracks: Track[] = Array.from({ length: 40 }, (_, i) => ({
 let host: HTMLElement;
 let source: FakeQueue;
 let queue: QueueIndex;
-let timers: FakeClock;
 let player: FakePlayer;
 let calls: string[];
 let present: string[];
@@ -82,7 +80,6 @@ function queueHolds(items: Array<[string, ItemState, number?, string?]>, library
   source.library.clear();
   for (const [trackId, path] of Object.entries(library)) source.library.set(trackId, path);
   queue.changed();
-  timers.runFor(rowRefreshMs);
 }
 
 const row = (n: number) => host.querySelectorAll<HTMLElement>(".track-row")[n - 1];
@@ -94,8 +91,7 @@ beforeEach(async () => {
   host = document.createElement("div");
   document.body.append(host);
   source = new FakeQueue();
-  timers = new FakeClock(1_000_000);
-  queue = new QueueIndex(source, timers);
+  queue = new QueueIndex(source);
   player = new FakePlayer();
   calls = [];
   present = [];

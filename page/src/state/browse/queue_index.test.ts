@@ -1,21 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { FakeQueue, rowItem } from "../../testing/fake_queue";
-import { FakeClock } from "../../testing/fake_clock";
-import { QueueIndex, rowRefreshMs } from "./queue_index";
+import { QueueIndex } from "./queue_index";
 
-// An index following some tracks; `step` tells it of a change and lets the
-// quarter second pass.
+// An index following some tracks; `step` tells it of a change.
 function following(...trackIds: string[]) {
   const queue = new FakeQueue();
-  const timers = new FakeClock(1_000_000);
-  const index = new QueueIndex(queue, timers);
-  const step = () => {
-    index.changed();
-    timers.runFor(rowRefreshMs);
-  };
+  const index = new QueueIndex(queue);
+  const step = () => index.changed();
   const heard: string[] = [];
   for (const id of trackIds) index.subscribeTrack(id, () => heard.push(id));
-  return { queue, index, heard, timers, step };
+  return { queue, index, heard, step };
 }
 
 describe("QueueIndex", () => {
@@ -76,28 +70,12 @@ describe("QueueIndex", () => {
 
   it("stops telling a row that has gone", () => {
     const queue = new FakeQueue();
-    const index = new QueueIndex(queue, new FakeClock(1_000_000));
+    const index = new QueueIndex(queue);
     const heard: string[] = [];
     const stop = index.subscribeTrack("t1", () => heard.push("t1"));
     stop();
     queue.latest.set("t1", rowItem("t1", "queued"));
     index.changed();
     expect(heard).toEqual([]);
-  });
-
-  it("reads a change at once, and what follows within a quarter second at its end, together", () => {
-    const { queue, index, heard, timers } = following("t1", "t2");
-    queue.latest.set("t1", rowItem("t1", "downloading", 1));
-    index.changed();
-    expect(heard).toEqual(["t1"]);
-    for (let tick = 2; tick <= 9; tick++) {
-      queue.latest.set(tick % 2 ? "t1" : "t2", rowItem(tick % 2 ? "t1" : "t2", "downloading", tick));
-      index.changed();
-      timers.runFor(20);
-    }
-    expect(heard).toEqual(["t1"]);
-    timers.runFor(rowRefreshMs);
-    expect(heard).toEqual(["t1", "t1", "t2"]);
-    expect([index.statusOf("t1").item?.progress, index.statusOf("t2").item?.progress]).toEqual([9, 8]);
   });
 });

@@ -1,15 +1,12 @@
 // The download queue as track rows see it: per track id, its latest item and
 // its saved file. A row follows its own track only, so that a progress tick
 // of one item redraws one row; each change of the queue re-reads the tracks
-// that rows follow, never the whole history. Changes are taken at most four
-// times a second: eight downloads each ticking four times a second then
-// redraw their rows together, in one frame, instead of in thirty-two.
+// that rows follow, never the whole history. The core gathers the queue's
+// changes into one event a quarter second, so eight downloads ticking
+// together redraw their rows in one frame.
 
 import type { RowItem } from "../../components/track_cells";
 import { KeyedListeners } from "../../changes/keyed_listeners";
-import { realTimers, type Timers } from "../window/timer";
-
-export const rowRefreshMs = 250;
 
 // What the page's copy of the queue answers.
 export interface QueueSource {
@@ -44,31 +41,14 @@ export class QueueIndex {
   private readonly tracks = new KeyedListeners();
   private readonly libraryListeners = new Set<() => void>();
   private librarySize: number;
-  private lastRead = -Infinity;
-  private pending: unknown = null;
 
-  constructor(
-    private readonly source: QueueSource,
-    private readonly timers: Timers = realTimers,
-  ) {
+  constructor(private readonly source: QueueSource) {
     this.librarySize = source.librarySize();
   }
 
-  // The queue changed: read now, or once the current quarter second is over.
+  // The queue changed: tells the rows whose track shows something else now,
+  // and the library's followers when a saved file came, went or moved.
   changed(): void {
-    if (this.pending !== null) return;
-    const wait = this.lastRead + rowRefreshMs - this.timers.now();
-    if (wait <= 0) return this.read();
-    this.pending = this.timers.setTimeout(() => {
-      this.pending = null;
-      this.read();
-    }, wait);
-  }
-
-  // Tells the rows whose track shows something else now, and the library's
-  // followers when a saved file came, went or moved.
-  private read(): void {
-    this.lastRead = this.timers.now();
     let libraryMoved = this.source.librarySize() !== this.librarySize;
     this.librarySize = this.source.librarySize();
     for (const id of [...this.tracks.keys()]) {

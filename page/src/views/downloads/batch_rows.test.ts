@@ -1,5 +1,4 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { FakeClock } from "../../testing/fake_clock";
 import { BatchRows } from "./batch_rows";
 import { batch, FakePlayer, FakeQueue, item } from "./fake_downloads";
 import type { Batch, QueueItem } from "../../api/records";
@@ -14,7 +13,7 @@ beforeEach(() => {
   queue.batchList = [batch("old", 1), batch("new", 3), batch("mid", 2), batch("tie", 2)];
   queue.itemList = ["old", "new", "mid", "tie"].flatMap((id) => [item(id, 2), item(id, 1)]);
   player = new FakePlayer();
-  rows = new BatchRows(queue, player, new FakeClock(), 0);
+  rows = new BatchRows(queue, player);
   told = [];
   for (const id of rows.order) rows.subscribeRow(id, () => told.push(id));
 });
@@ -99,8 +98,7 @@ describe("BatchRows", () => {
   it("publishes once the queue has loaded, even when it is empty", () => {
     const empty = new FakeQueue();
     empty.loaded = false;
-    // Spaced: the first state in shows at once all the same.
-    const waiting = new BatchRows(empty, player, new FakeClock(), 200);
+    const waiting = new BatchRows(empty, player);
     const version = waiting.getVersion();
     empty.change(() => (empty.loaded = true));
     expect(waiting.loaded).toBe(true);
@@ -110,35 +108,18 @@ describe("BatchRows", () => {
 });
 
 describe("BatchRows under a stream of progress", () => {
-  it("shows the first change at once and gathers the next ones into one redraw per spacing", async () => {
-    const clock = new FakeClock();
-    const spaced = new BatchRows(queue, player, clock, 200);
-    await clock.advance(1000);
-    const start = clock.now();
-    const seen: string[] = [];
-    spaced.subscribeRow("mid", () => seen.push(`${clock.now() - start} ${spaced.row("mid")?.items[0].progress}`));
+  it("shows each change of the queue at once", () => {
+    const seen: number[] = [];
+    rows.subscribeRow("mid", () => seen.push(rows.row("mid")?.items[0].progress ?? -1));
     queue.setItem("mid:t1", { state: "downloading", progress: 10 });
-    expect(seen).toEqual(["0 10"]);
-    await clock.advance(50);
     queue.setItem("mid:t1", { progress: 20 });
-    queue.setItem("mid:t1", { progress: 30 });
-    expect(seen).toEqual(["0 10"]);
-    await clock.advance(150);
-    expect(seen).toEqual(["0 10", "200 30"]);
-    // After a quiet spell the next change shows at once again.
-    await clock.advance(1000);
-    queue.setItem("mid:t1", { progress: 40 });
-    expect(seen).toEqual(["0 10", "200 30", "1200 40"]);
+    expect(seen).toEqual([10, 20]);
   });
 
-  it("follows the player at once even while a queue change waits", async () => {
-    const clock = new FakeClock();
-    const spaced = new BatchRows(queue, player, clock, 200);
+  it("follows the player and the queue alike", () => {
     queue.setItem("old:t1", { state: "downloading", progress: 10 });
-    queue.setItem("old:t1", { progress: 20 });
     player.set({ current: { id: "mid-t1" }, playing: true });
-    expect(spaced.row("mid")?.playing).toBe(true);
-    await clock.advance(200);
-    expect(spaced.row("old")?.items[0].progress).toBe(20);
+    expect(rows.row("mid")?.playing).toBe(true);
+    expect(rows.row("old")?.items[0].progress).toBe(10);
   });
 });

@@ -4,15 +4,12 @@
 // progress tick redraws one history row, not the whole history. The order
 // (newest first) is published through the store's version, and only when it
 // changes. The queue names the batches each change touched, so a tick reads
-// one batch, not the whole history. Downloads report progress many times a
-// second between them; the
-// rows follow the queue at most once per `spacingMs`, so that the window
-// redraws a few times a second rather than once per report.
+// one batch, not the whole history; the core gathers the downloads' reports
+// into one change a quarter second.
 
 import type { Batch } from "../../api/records";
 import { KeyedListeners } from "../../changes/keyed_listeners";
 import type { RowItem } from "../../components/track_cells";
-import { realTimers, type Timers } from "../../state/window/timer";
 import { Versioned } from "../../changes/versioned";
 import {
   batchCounts,
@@ -63,24 +60,18 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
   order: readonly string[] = [];
   private readonly rows = new Map<string, BatchRow<B, I>>();
   private readonly rowListeners = new KeyedListeners();
-  // Batches touched since the rows were last taken; null for all of them.
-  private touched: Set<string> | null = null;
   private playingBatch: string | undefined;
   private playerSeen: { current: unknown; playing: boolean } = { current: undefined, playing: false };
   private wasLoaded = false;
-  private lastTaken = -Infinity;
-  private pending: unknown = null;
 
   constructor(
     private readonly queue: QueueView<B, I>,
     private readonly player: PlayerView,
-    private readonly timers: Timers = realTimers,
-    private readonly spacingMs = 200,
   ) {
     super();
-    queue.subscribeBatches((batchIds) => this.queueMoved(batchIds));
+    queue.subscribeBatches((batchIds) => this.takeQueue(batchIds));
     player.subscribe(() => this.playerMoved());
-    this.takeQueue();
+    this.takeQueue(null);
   }
 
   get loaded(): boolean {
@@ -101,25 +92,9 @@ export class BatchRows<B extends RowBatch, I extends RowItem> extends Versioned 
     return false;
   }
 
-  // The first change after a quiet spell shows at once; later ones wait for
-  // the rest of the spacing and are taken together.
-  private queueMoved(batchIds: ReadonlySet<string> | null): void {
-    if (batchIds === null) this.touched = null;
-    else if (this.touched !== null) for (const id of batchIds) this.touched.add(id);
-    if (this.pending !== null) return;
-    const wait = this.lastTaken + this.spacingMs - this.timers.now();
-    // The first state in shows at once: it is what the history waits for.
-    if (wait <= 0 || !this.wasLoaded) return this.takeQueue();
-    this.pending = this.timers.setTimeout(() => {
-      this.pending = null;
-      this.takeQueue();
-    }, wait);
-  }
-
-  private takeQueue(): void {
-    this.lastTaken = this.timers.now();
-    const ids = this.touched ?? new Set([...this.rows.keys(), ...this.queue.batches().map((batch) => batch.id)]);
-    this.touched = new Set();
+  // Reads the batches a change touched, or, for null, all of them.
+  private takeQueue(batchIds: ReadonlySet<string> | null): void {
+    const ids = new Set(batchIds ?? [...this.rows.keys(), ...this.queue.batches().map((batch) => batch.id)]);
     for (const id of this.notePlaying()) ids.add(id);
     const dirty = new Set<string>();
     let reorder = false;

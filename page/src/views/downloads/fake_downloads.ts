@@ -3,7 +3,6 @@
 
 import type { MenuEntry } from "../../state/window/menu";
 import { Navigation } from "../../state/browse/navigation";
-import { FakeClock } from "../../testing/fake_clock";
 import { Versioned } from "../../changes/versioned";
 import { BatchRows, type QueueView } from "./batch_rows";
 import type { QueuePause } from "../../api/records";
@@ -131,7 +130,7 @@ export function fakeDownloads(batches: Batch[], items: QueueItem[]): FakeDownloa
   const menus: FakeDownloads["menus"] = [];
   const cookies = new FakeCookies();
   const services: DownloadsServices = {
-    rows: new BatchRows(queue, player, new FakeClock(), 0),
+    rows: new BatchRows(queue, player),
     player,
     navigation,
     menuFor: (shown, removed) => {
