@@ -40,9 +40,11 @@ function SourcePicker({ candidates, trackMs, choose }: SourcePickerProps) {
         const { title, detail, offset, far } = candidateParts(candidate, trackMs);
         return (
           <button key={candidate.url} type="button" role="listitem" class="source-choice" onClick={() => choose(candidate)}>
-            <span class="source-title">{title}</span>
-            {title && detail && joiner}
-            {detail && <span class="source-detail">{detail}</span>}
+            <span class="source-line">
+              <span class="source-title">{title}</span>
+              {title && detail && joiner}
+              {detail && <span class="source-detail">{detail}</span>}
+            </span>
             {offset && (
               <span class={far ? "source-offset far" : "source-offset"}>
                 {joiner}
